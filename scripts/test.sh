@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: the whole suite,
+# then the threaded tests once more under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+bash scripts/build.sh -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=ON
+(cd build && ctest --output-on-failure -j2)
+
+# Threads: the draw tests, clean under ThreadSanitizer.
+BUILD_DIR=build-tsan bash scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DRAFFLE_SANITIZE=thread -DRAFFLE_BUILD_BENCHMARKS=OFF
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/tsan.supp" \
+    ctest --output-on-failure -L threads)

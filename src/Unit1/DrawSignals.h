@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// What the window thread and one draw worker share: the worker's own Stop,
+// the abort at shutdown, its end, and the hand-back of the operations that
+// the worker has the window thread carry out for it.
+class DrawSignals : public std::enable_shared_from_this<DrawSignals> {
+public:
+    struct AbortedCall {};
+
+    void RequestStop();
+    void Abort();
+    bool StopRequested() const { return stop_.load() || abort_.load(); }
+    bool Aborted() const { return abort_.load(); }
+
+    void MarkFinished();
+    bool Finished() const;
+    // Waits until this worker has ended; false when aborted first.
+    bool WaitFinished(DrawSignals& waiter);
+
+    // Sleeps for the pause, or less when a Stop or the abort comes.
+    void Pause(std::chrono::milliseconds pause);
+
+    // Has the window thread run fn and waits for its result; raises what fn
+    // raised, or AbortedCall when the window closes meanwhile. The window thread
+    // never waits here, so it cannot block on a worker that waits for it.
+    template <class Fn>
+    auto CallOnWindowThread(QObject* context, Fn fn) -> decltype(fn());
+
+private:
+    template <class T>
+    struct Call {
+        bool done = false;
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> abort_{false};
+    bool finished_ = false;
+};
+
+template <class Fn>
+auto DrawSignals::CallOnWindowThread(QObject* context, Fn fn) -> decltype(fn()) {
+    using T = decltype(fn());
+    auto call = std::make_shared<Call<T>>();
+    // The posted call keeps the signals alive: the worker may be gone by the time it runs.
+    QMetaObject::invokeMethod(
+        context,
+        [self = shared_from_this(), call, fn = std::move(fn)]() mutable {
+            std::optional<T> value;
+            std::exception_ptr error;
+            try {
+                value.emplace(fn());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(self->mutex_);
+            call->value = std::move(value);
+            call->error = error;
+            call->done = true;
+            self->wake_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return call->done || abort_.load(); });
+    if (!call->done)
+        throw AbortedCall{};
+    if (call->error)
+        std::rethrow_exception(call->error);
+    return std::move(*call->value);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+class DrawSignals;
+
+// The draw worker: one per Start, on a thread of its own. It flips the
+// candidates' photos through the photo box in random order, each once per
+// cycle, until its Stop comes, then moves the candidate on display to the
+// end of the winner list and ends. It reaches the window only through Form1,
+// and every list operation it has the window thread carry out for it.
+class TMyFirstThread {
+public:
+    static constexpr int kPauseMs = 20;
+
+    // Starts at once. It begins drawing once predecessor (the worker of the
+    // previous draw, if any) has ended. Raises "Thread creation error: %s".
+    explicit TMyFirstThread(std::shared_ptr<DrawSignals> predecessor);
+    ~TMyFirstThread();  // joins
+    TMyFirstThread(const TMyFirstThread&) = delete;
+    TMyFirstThread& operator=(const TMyFirstThread&) = delete;
+
+    const std::shared_ptr<DrawSignals>& Signals() const { return signals_; }
+    void RequestStop();
+    void Abort();
+    bool Finished() const;
+
+    // Accepted draws, reported on the worker's thread: which worker, which
+    // index, and the photo file it is about to load.
+    struct Draw {
+        const TMyFirstThread* worker;
+        int index;
+        QByteArray fileName;
+    };
+    static void SetObserverForTesting(std::function<void(const Draw&)> observer);
+    // Makes the next thread creations fail with this errno (0: never).
+    static void FailCreationForTesting(int error);
+
+private:
+    void Execute();
+    void Body();
+
+    std::shared_ptr<DrawSignals> signals_;
+    std::shared_ptr<DrawSignals> predecessor_;
+    std::thread thread_;
+};

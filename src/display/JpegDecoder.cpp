@@ -1,0 +1,170 @@
+#include "JpegDecoder.h"
+
+#include "JpegDecompressor.h"
+
+namespace {
+constexpr int kQuantizedColours = 236;
+constexpr int kRowsPerRead = 4;
+}  // namespace
+
+JpegDecoder::Result JpegDecoder::Decode(const QByteArray& data, bool quantizeColour) {
+    Result result;
+    JpegDecompressor jpeg;
+    std::vector<unsigned char> scratch;
+    switch (Run(jpeg, data, quantizeColour, result.image, scratch)) {
+    case Outcome::Done:
+        return result;
+    case Outcome::LibraryError:
+        result.error = JpegDecompressor::ErrorText(jpeg.MessageCode());
+        break;
+    case Outcome::TooLarge:
+        result.error = QStringLiteral("Out of memory: a photo of %1 x %2 pixels is too large to show")
+                           .arg(jpeg.Info()->image_width)
+                           .arg(jpeg.Info()->image_height);
+        result.image = QImage();
+        return result;
+    }
+    if (!result.image.isNull())
+        WhitenFrom(result.image, int(jpeg.Info()->output_scanline));
+    return result;
+}
+
+// Everything between the setjmp and the end of libjpeg's work. It makes no
+// object with a destructor: what outlives a jump (the image, the scratch row,
+// the decompressor) belongs to the caller.
+JpegDecoder::Outcome JpegDecoder::Run(JpegDecompressor& jpeg, const QByteArray& data, bool quantizeColour,
+                                      QImage& image, std::vector<unsigned char>& scratch) {
+    if (setjmp(jpeg.Jump()))
+        return Outcome::LibraryError;
+    jpeg.Open(data);
+    jpeg_decompress_struct* info = jpeg.Info();
+    jpeg_read_header(info, TRUE);
+    Configure(jpeg, quantizeColour);
+    jpeg_calc_output_dimensions(info);
+    const qint64 bytesPerPixel = info->quantize_colors ? 1 : 3;
+    if (qint64(info->output_width) * info->output_height * bytesPerPixel > kMaxImageBytes)
+        return Outcome::TooLarge;
+
+    jpeg_start_decompress(info);
+    if (!Allocate(jpeg, image))
+        return Outcome::TooLarge;
+
+    const bool cmyk = info->out_color_space == JCS_CMYK;
+    if (cmyk)
+        scratch.resize(size_t(info->output_width) * 4);
+    const qsizetype stride = image.bytesPerLine();
+    unsigned char* bits = image.bits();
+    while (info->output_scanline < info->output_height) {
+        if (cmyk) {
+            JSAMPROW row = scratch.data();
+            const JDIMENSION y = info->output_scanline;
+            if (jpeg_read_scanlines(info, &row, 1) == 1)
+                ConvertCmykRow(row, bits + y * stride, int(info->output_width), info->saw_Adobe_marker);
+            continue;
+        }
+        // Straight into the image's own rows.
+        JSAMPROW rows[kRowsPerRead];
+        const JDIMENSION y = info->output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, info->output_height - y);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = bits + (y + i) * stride;
+        jpeg_read_scanlines(info, rows, count);
+    }
+    jpeg_finish_decompress(info);
+    return Outcome::Done;
+}
+
+void JpegDecoder::Configure(JpegDecompressor& jpeg, bool quantizeColour) {
+    jpeg_decompress_struct* info = jpeg.Info();
+    info->scale_num = 1;
+    info->scale_denom = 1;
+    info->dct_method = JDCT_FLOAT;
+    info->do_fancy_upsampling = TRUE;
+    info->do_block_smoothing = TRUE;
+    info->buffered_image = FALSE;
+
+    bool quantize = false;
+    switch (info->jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        info->out_color_space = JCS_GRAYSCALE;
+        quantize = true;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        // libjpeg cannot turn these into RGB itself; we do, row by row.
+        info->out_color_space = JCS_CMYK;
+        break;
+    default:
+        // Anything else that is not three components fails here with
+        // libjpeg's own error for the conversion.
+        info->out_color_space = JCS_RGB;
+        quantize = quantizeColour;
+        break;
+    }
+    if (quantize) {
+        info->quantize_colors = TRUE;
+        info->desired_number_of_colors = kQuantizedColours;
+        info->dither_mode = JDITHER_FS;
+        info->two_pass_quantize = TRUE;
+    }
+}
+
+bool JpegDecoder::Allocate(JpegDecompressor& jpeg, QImage& image) {
+    jpeg_decompress_struct* info = jpeg.Info();
+    const int width = int(info->output_width);
+    const int height = int(info->output_height);
+    if (info->quantize_colors) {
+        image = QImage(width, height, QImage::Format_Indexed8);
+        if (image.isNull())
+            return false;
+        QList<QRgb> table(info->actual_number_of_colors);
+        for (int i = 0; i < info->actual_number_of_colors; ++i) {
+            const int r = info->colormap[0][i];
+            const int g = info->out_color_components > 1 ? info->colormap[1][i] : r;
+            const int b = info->out_color_components > 2 ? info->colormap[2][i] : r;
+            table[i] = qRgb(r, g, b);
+        }
+        image.setColorTable(table);
+        return true;
+    }
+    image = QImage(width, height, QImage::Format_RGB888);
+    return !image.isNull();
+}
+
+// Adobe writes CMYK inverted (0 = full ink); libjpeg hands the samples over
+// as stored, so the Adobe marker tells which way round they are.
+void JpegDecoder::ConvertCmykRow(const unsigned char* cmyk, unsigned char* rgb, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        rgb[0] = static_cast<unsigned char>(c * k / 255);
+        rgb[1] = static_cast<unsigned char>(m * k / 255);
+        rgb[2] = static_cast<unsigned char>(y * k / 255);
+    }
+}
+
+// Rows that a failure left undecoded show white.
+void JpegDecoder::WhitenFrom(QImage& image, int row) {
+    if (row >= image.height())
+        return;
+    int white = 255;
+    if (image.format() == QImage::Format_Indexed8) {
+        QList<QRgb> table = image.colorTable();
+        white = int(table.indexOf(qRgb(255, 255, 255)));
+        if (white < 0) {
+            if (table.size() >= 256)
+                return;
+            white = int(table.size());
+            table.append(qRgb(255, 255, 255));
+            image.setColorTable(table);
+        }
+    }
+    unsigned char* bits = image.bits();
+    for (int y = row; y < image.height(); ++y)
+        memset(bits + y * image.bytesPerLine(), white, size_t(image.bytesPerLine()));
+}

@@ -1,0 +1,172 @@
+#include "PhotoBox.h"
+
+#include "JpegDecoder.h"
+#include "Photo.h"
+#include "PhotoFile.h"
+#include "platform/ErrorBox.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPainter>
+#include <QScreen>
+
+#include <optional>
+
+namespace {
+std::optional<bool>& PaletteDisplayFlag() {
+    static std::optional<bool> flag;
+    return flag;
+}
+}  // namespace
+
+PhotoBox::PhotoBox(QWidget* parent, const QRect& bounds) : QWidget(parent), boxSize_(bounds.size()) {
+    setGeometry(bounds);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    PaletteDisplay();
+}
+
+PhotoBox::~PhotoBox() = default;
+
+bool PhotoBox::PaletteDisplay() {
+    std::optional<bool>& flag = PaletteDisplayFlag();
+    if (!flag) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        flag = screen && screen->depth() <= 8;
+    }
+    return *flag;
+}
+
+void PhotoBox::SetPaletteDisplayForTesting(bool palette) {
+    PaletteDisplayFlag() = palette;
+}
+
+PhotoBox::Shown PhotoBox::Current() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+}
+
+void PhotoBox::LoadPhoto(const QByteArray& path) {
+    std::shared_ptr<const Photo> photo = PhotoFile::Load(path);
+    Swap(std::move(photo), Stretch());
+}
+
+void PhotoBox::LoadPhoto(const QByteArray& path, const FitRule& fit) {
+    std::shared_ptr<const Photo> photo = PhotoFile::Load(path);
+    const bool stretch = fit(photo->width, photo->height, Width(), Height());
+    Swap(std::move(photo), stretch);
+}
+
+void PhotoBox::Swap(std::shared_ptr<const Photo> photo, bool stretch) {
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(shown_.photo, photo);
+        shown_.stretch = stretch;
+    }
+    // photo now holds the previous one; it is released here, outside the lock.
+    photo.reset();
+    RequestRepaint();
+}
+
+int PhotoBox::PhotoWidth() const {
+    std::lock_guard lock(mutex_);
+    return shown_.photo ? shown_.photo->width : 0;
+}
+
+int PhotoBox::PhotoHeight() const {
+    std::lock_guard lock(mutex_);
+    return shown_.photo ? shown_.photo->height : 0;
+}
+
+bool PhotoBox::Stretch() const {
+    std::lock_guard lock(mutex_);
+    return shown_.stretch;
+}
+
+void PhotoBox::SetStretch(bool stretch) {
+    {
+        std::lock_guard lock(mutex_);
+        if (shown_.stretch == stretch)
+            return;
+        shown_.stretch = stretch;
+    }
+    RequestRepaint();
+}
+
+bool PhotoBox::Opaque() const {
+    const Shown shown = Current();
+    if (!shown.photo)
+        return false;
+    const QRect dest = DestinationRect(boxSize_, QSize(shown.photo->width, shown.photo->height), shown.stretch);
+    return dest.left() <= 0 && dest.top() <= 0 && dest.right() + 1 >= boxSize_.width() &&
+           dest.bottom() + 1 >= boxSize_.height();
+}
+
+PhotoBox::State PhotoBox::CurrentState() const {
+    const Shown shown = Current();
+    if (!shown.photo)
+        return State::Empty;
+    if (shown.photo != decodedPhoto_)
+        return State::Loaded;
+    return decodeFailed_ ? State::Failed : State::Decoded;
+}
+
+QRect PhotoBox::DestinationRect(const QSize& box, const QSize& photo, bool stretch) {
+    if (stretch)
+        return QRect(QPoint(0, 0), box);
+    // Integer division truncates toward zero, as the centring wants: an odd
+    // leftover pixel goes to the right or bottom margin.
+    return QRect(QPoint((box.width() - photo.width()) / 2, (box.height() - photo.height()) / 2), photo);
+}
+
+// Repaint requests come from any thread but widgets belong to the window
+// thread: post one, and let requests gather until it is served.
+void PhotoBox::RequestRepaint() {
+    if (repaintPosted_.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repaintPosted_ = false;
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
+void PhotoBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    try {
+        Draw(painter);
+    } catch (...) {
+        ErrorBox::ShowLater(ErrorBox::MessageOf(std::current_exception()));
+    }
+}
+
+void PhotoBox::Draw(QPainter& painter) {
+    // Holding our own reference keeps the photo alive for the whole paint,
+    // even if a load replaces it meanwhile.
+    const Shown shown = Current();
+    const QRect dest = shown.photo
+                           ? DestinationRect(boxSize_, QSize(shown.photo->width, shown.photo->height), shown.stretch)
+                           : QRect();
+    if (!dest.contains(rect()))
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+    if (!shown.photo)
+        return;
+
+    if (shown.photo != decodedPhoto_) {
+        decoded_ = QImage();
+        decodedPhoto_ = shown.photo;
+        decodeFailed_ = false;
+        JpegDecoder::Result result = JpegDecoder::Decode(shown.photo->data, PaletteDisplay());
+        decoded_ = std::move(result.image);
+        if (!result.error.isEmpty()) {
+            decodeFailed_ = true;
+            ErrorBox::ShowLater(result.error);
+        }
+    }
+    // No SmoothPixmapTransform: rows and columns are dropped or repeated,
+    // never blended.
+    if (!decoded_.isNull() && !dest.isEmpty())
+        painter.drawImage(dest, decoded_);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+
+struct Photo;
+
+// Reads a photo file whole and parses its JPEG header; decodes nothing.
+class PhotoFile {
+public:
+    // Raises the load failures: "Unknown picture file extension (.%s)",
+    // "Cannot open file "%s". %s", "Out of memory while expanding memory
+    // stream", "Stream read error", "JPEG error #%d".
+    static std::shared_ptr<const Photo> Load(const QByteArray& path);
+
+    // The extension after the last "." of the file name, without the dot.
+    static QByteArray Extension(const QByteArray& path);
+
+private:
+    static QByteArray ReadWhole(const QByteArray& path);
+};

@@ -1,0 +1,60 @@
+#include "ErrorBox.h"
+
+#include "Failure.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+ErrorBox::Presenter& TestPresenter() {
+    static ErrorBox::Presenter presenter;
+    return presenter;
+}
+}  // namespace
+
+QString ErrorBox::BoxText(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+QString ErrorBox::MessageOf(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure& f) {
+        return f.Message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
+
+void ErrorBox::Show(const QString& message) {
+    const QString caption = QGuiApplication::applicationDisplayName();
+    const QString text = BoxText(message);
+    if (TestPresenter()) {
+        TestPresenter()(caption, text);
+        return;
+    }
+    // Owned by the application, not by a window: it blocks every window of
+    // the program while it is open.
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void ErrorBox::ShowLater(const QString& message) {
+    QMetaObject::invokeMethod(
+        qApp, [message] { Show(message); }, Qt::QueuedConnection);
+}
+
+void ErrorBox::SetPresenterForTesting(Presenter presenter) {
+    TestPresenter() = std::move(presenter);
+}

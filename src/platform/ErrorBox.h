@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+// The standard error box: every failure raised on the window thread ends up
+// here, in a modal critical message box captioned with the program title.
+class ErrorBox {
+public:
+    // The text the box shows for a failure's message: a full stop is added
+    // unless the message is empty or already ends in a character whose code
+    // is "." or lower (".", "!", ")", a space, ...).
+    static QString BoxText(const QString& message);
+
+    // The message of a caught failure, whatever its type.
+    static QString MessageOf(std::exception_ptr failure);
+
+    // Shows the box now, modal; returns when the operator has dismissed it.
+    static void Show(const QString& message);
+
+    // Shows the box from the event loop, once the current event is done
+    // (a failure found while painting must not open a box inside the paint).
+    static void ShowLater(const QString& message);
+
+    // Runs a handler at the window thread's edge: any failure it raises is
+    // shown in the box and the program goes on.
+    template <class Handler>
+    static void Guard(Handler&& handler) noexcept {
+        try {
+            handler();
+        } catch (...) {
+            Show(MessageOf(std::current_exception()));
+        }
+    }
+
+    // Tests take the box's caption and text here instead of a modal dialog.
+    using Presenter = std::function<void(const QString& caption, const QString& text)>;
+    static void SetPresenterForTesting(Presenter presenter);
+};

@@ -1,0 +1,8 @@
+#include "WebOpener.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+void WebOpener::Open(const QString& address) {
+    QDesktopServices::openUrl(QUrl(address));
+}

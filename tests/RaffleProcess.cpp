@@ -1,0 +1,71 @@
+#include "RaffleProcess.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+RaffleProcess::RaffleProcess(const QByteArray& folder) : folder_(folder) {}
+
+RaffleProcess::~RaffleProcess() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+QString RaffleProcess::Run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+bool RaffleProcess::Start() {
+    const QString exe = QFile::decodeName(folder_) + QStringLiteral("photo-raffle");
+    QFile::remove(exe);
+    if (!QFile::copy(QStringLiteral(RAFFLE_EXE), exe))
+        return false;
+    process_.setWorkingDirectory(QFile::decodeName(folder_));
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(QStringLiteral("./photo-raffle"), {});
+    if (!process_.waitForStarted())
+        return false;
+    const QString pid = QString::number(process_.processId());
+    window_ = Run(QStringLiteral("timeout"), {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid,
+                                              "--name", QStringLiteral("^墨枢照片自动抽奖$")})
+                  .section(u'\n', 0, 0);
+    return !window_.isEmpty();
+}
+
+QString RaffleProcess::Title() const {
+    return Run(QStringLiteral("xdotool"), {"getwindowname", window_});
+}
+
+QRect RaffleProcess::Geometry() const {
+    const QString out = Run(QStringLiteral("xdotool"), {"getwindowgeometry", window_});
+    const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
+    const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
+    return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
+                 size.captured(2).toInt());
+}
+
+void RaffleProcess::Key(const QString& key) {
+    Run(QStringLiteral("xdotool"), {"key", "--window", window_, key});
+}
+
+QImage RaffleProcess::Grab() const {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    Run(QStringLiteral(RAFFLE_X11), {"grab", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+void RaffleProcess::Close() {
+    Run(QStringLiteral(RAFFLE_X11), {"close", window_});
+}
+
+int RaffleProcess::WaitForExit(int ms) {
+    if (!process_.waitForFinished(ms))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}

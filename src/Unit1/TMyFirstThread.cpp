@@ -8,6 +8,7 @@
 #include "platform/TRzListBox.h"
 #include "random/DrawRandom.h"
 
+#include <atomic>
 #include <cstring>
 #include <system_error>
 
@@ -16,6 +17,11 @@ namespace {
 std::function<void(const TMyFirstThread::Draw&)>& Observer() {
     static std::function<void(const TMyFirstThread::Draw&)> observer;
     return observer;
+}
+
+std::atomic<int>& WorkerCount() {
+    static std::atomic<int> count{0};
+    return count;
 }
 
 int& CreationError() {
@@ -31,7 +37,7 @@ bool FitRule(int photoWidth, int photoHeight, int boxWidth, int boxHeight) {
 }  // namespace
 
 TMyFirstThread::TMyFirstThread(std::shared_ptr<DrawSignals> predecessor)
-    : signals_(std::make_shared<DrawSignals>()), predecessor_(std::move(predecessor)) {
+    : number_(++WorkerCount()), signals_(std::make_shared<DrawSignals>()), predecessor_(std::move(predecessor)) {
     try {
         if (CreationError() != 0)
             throw std::system_error(CreationError(), std::generic_category());
@@ -107,7 +113,7 @@ void TMyFirstThread::Body() {
             return form->RzListBox1->FileNameAt(r);
         });
         if (Observer())
-            Observer()({this, r, fileName});
+            Observer()({number_, r, fileName});
         form->Image1->LoadPhoto(form->ProgramFolder() + fileName, FitRule);
         draw.Pause(std::chrono::milliseconds(kPauseMs));
     }

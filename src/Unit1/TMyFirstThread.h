@@ -32,7 +32,7 @@ public:
     // Accepted draws, reported on the worker's thread: which worker, which
     // index, and the photo file it is about to load.
     struct Draw {
-        const TMyFirstThread* worker;
+        int worker;  // numbered from 1 in the order of starting
         int index;
         QByteArray fileName;
     };
@@ -44,6 +44,7 @@ private:
     void Execute();
     void Body();
 
+    const int number_;
     std::shared_ptr<DrawSignals> signals_;
     std::shared_ptr<DrawSignals> predecessor_;
     std::thread thread_;

@@ -11,5 +11,8 @@ bash scripts/build.sh -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=ON
 # Threads: the draw tests, clean under ThreadSanitizer.
 BUILD_DIR=build-tsan bash scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DRAFFLE_SANITIZE=thread -DRAFFLE_BUILD_BENCHMARKS=OFF
-(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/tsan.supp" \
+# Qt is not built with ThreadSanitizer: its own thread pool (parallel fills
+# while painting) and its futex-based locks are invisible to it, so races are
+# looked for in our code only; nothing of ours is suppressed.
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1 second_deadlock_stack=1" \
     ctest --output-on-failure -L threads)

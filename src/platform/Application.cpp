@@ -17,3 +17,10 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 QString Application::Title() {
     return QStringLiteral("墨枢照片自动抽奖");
 }
+
+QIcon Application::Icon() {
+    QIcon icon;
+    for (const int size : {16, 32, 48})
+        icon.addFile(QStringLiteral(":/icon-%1.png").arg(size), QSize(size, size));
+    return icon;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 // The application object. Failures are meant to be caught by the handlers'
 // own guard (ErrorBox::Guard); this is the last line, so that no C++
@@ -12,4 +13,6 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     static QString Title();
+    // The red paper-cut ox, at 16, 32 and 48 pixels.
+    static QIcon Icon();
 };

@@ -38,3 +38,8 @@ void DrawSignals::Pause(std::chrono::milliseconds pause) {
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, pause, [this] { return StopRequested(); });
 }
+
+std::mutex& DrawSignals::HandOff() {
+    static std::mutex handOff;
+    return handOff;
+}

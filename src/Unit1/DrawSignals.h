@@ -45,6 +45,8 @@ private:
         std::exception_ptr error;
     };
 
+    static std::mutex& HandOff();
+
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> stop_{false};
@@ -57,23 +59,29 @@ auto DrawSignals::CallOnWindowThread(QObject* context, Fn fn) -> decltype(fn()) 
     using T = decltype(fn());
     auto call = std::make_shared<Call<T>>();
     // The posted call keeps the signals alive: the worker may be gone by the time it runs.
-    QMetaObject::invokeMethod(
-        context,
-        [self = shared_from_this(), call, fn = std::move(fn)]() mutable {
-            std::optional<T> value;
-            std::exception_ptr error;
-            try {
-                value.emplace(fn());
-            } catch (...) {
-                error = std::current_exception();
-            }
-            std::lock_guard lock(self->mutex_);
-            call->value = std::move(value);
-            call->error = error;
-            call->done = true;
-            self->wake_.notify_all();
-        },
-        Qt::QueuedConnection);
+    // Qt hands the call over through its own queue, whose locks ThreadSanitizer
+    // cannot see; HandOff() makes the hand-over visible to it as well.
+    {
+        std::lock_guard handOff(HandOff());
+        QMetaObject::invokeMethod(
+            context,
+            [self = shared_from_this(), call, fn = std::move(fn)]() mutable {
+                { std::lock_guard received(HandOff()); }
+                std::optional<T> value;
+                std::exception_ptr error;
+                try {
+                    value.emplace(fn());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                std::lock_guard lock(self->mutex_);
+                call->value = std::move(value);
+                call->error = error;
+                call->done = true;
+                self->wake_.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return call->done || abort_.load(); });
     if (!call->done)

@@ -146,14 +146,10 @@ void PhotoBox::Draw(QPainter& painter) {
     // Holding our own reference keeps the photo alive for the whole paint,
     // even if a load replaces it meanwhile.
     const Shown shown = Current();
-    const QRect dest = shown.photo
-                           ? DestinationRect(boxSize_, QSize(shown.photo->width, shown.photo->height), shown.stretch)
-                           : QRect();
-    if (!dest.contains(rect()))
+    if (!shown.photo) {
         painter.fillRect(rect(), palette().color(QPalette::Button));
-    if (!shown.photo)
         return;
-
+    }
     if (shown.photo != decodedPhoto_) {
         decoded_ = QImage();
         decodedPhoto_ = shown.photo;
@@ -165,6 +161,10 @@ void PhotoBox::Draw(QPainter& painter) {
             ErrorBox::ShowLater(result.error);
         }
     }
+    const QRect dest = DestinationRect(boxSize_, QSize(shown.photo->width, shown.photo->height), shown.stretch);
+    // The margins, or the whole box when a failed decode left nothing to draw.
+    if (decoded_.isNull() || !dest.contains(rect()))
+        painter.fillRect(rect(), palette().color(QPalette::Button));
     // No SmoothPixmapTransform: rows and columns are dropped or repeated,
     // never blended.
     if (!decoded_.isNull() && !dest.isEmpty())

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <sys/prctl.h>
 #include <system_error>
 
 namespace {
@@ -75,6 +76,9 @@ bool TMyFirstThread::Finished() const {
 // The edge of the worker's thread: a failure ends the draw silently, with
 // no winner moved.
 void TMyFirstThread::Execute() {
+    // The default 50 us timer slack is added to every 20 ms pause; the
+    // flipping pace is the pause plus the load, so keep it small.
+    prctl(PR_SET_TIMERSLACK, 1000UL);
     try {
         Body();
     } catch (...) {

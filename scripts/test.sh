@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: the whole suite,
-# then the threaded tests once more under ThreadSanitizer.
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the threaded tests under ThreadSanitizer, and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,3 +17,9 @@ BUILD_DIR=build-tsan bash scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_
 # looked for in our code only; nothing of ours is suppressed.
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1 second_deadlock_stack=1" \
     ctest --output-on-failure -L threads)
+
+# Memory and undefined behaviour: the whole suite, the real executable included.
+BUILD_DIR=build-asan bash scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DRAFFLE_SANITIZE=address,undefined -DRAFFLE_BUILD_BENCHMARKS=OFF
+(cd build-asan && ASAN_OPTIONS="detect_stack_use_after_return=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" ctest --output-on-failure -j2)

@@ -53,6 +53,27 @@ void RaffleProcess::Key(const QString& key) {
     Run(QStringLiteral("xdotool"), {"key", "--window", window_, key});
 }
 
+int RaffleProcess::DismissErrorBoxes() {
+    // The boxes carry the program's title as their caption, like the window.
+    const QStringList windows = Run(QStringLiteral("xdotool"),
+                                    {"search", "--onlyvisible", "--pid", QString::number(process_.processId()),
+                                     "--name", QStringLiteral("^墨枢照片自动抽奖$")})
+                                    .split(u'\n', Qt::SkipEmptyParts);
+    int boxes = 0;
+    for (const QString& window : windows) {
+        if (window == window_)
+            continue;
+        Run(QStringLiteral("xdotool"), {"key", "--window", window, "Return"});
+        ++boxes;
+    }
+    return boxes;
+}
+
+void RaffleProcess::PressButton() {
+    DismissErrorBoxes();
+    Key(QStringLiteral("space"));
+}
+
 QImage RaffleProcess::Grab() const {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("shot.png"));

@@ -16,6 +16,12 @@ public:
     QString Title() const;
     QRect Geometry() const;       // the window's place and size on the screen
     void Key(const QString& key);  // xdotool key name, e.g. "space"
+    // Presses the window's focused button, dismissing error boxes before
+    // and after, since an open box takes all input.
+    void PressButton();
+    // Closes every error box now open with OK; returns how many there were.
+    int DismissErrorBoxes();
+    bool Running() const { return process_.state() == QProcess::Running; }
     QImage Grab() const;          // the whole screen
     QImage GrabWindow() const { return Grab().copy(Geometry()); }
     void Close();

@@ -4,7 +4,11 @@
 #include "TestFolder.h"
 #include "platform/FolderListing.h"
 
+#include "JpegWriter.h"
+
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTest>
 
 class EndToEndTest : public QObject {
@@ -14,6 +18,7 @@ private slots:
     void windowOpensWithTheParticipantsAndClosesCleanly();
     void winnerIsThePhotoOnDisplayAndNeverShowsAgain();
     void closingDuringADrawExitsWithZero();
+    void hostileFolder();
 };
 
 namespace {
@@ -125,20 +130,113 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndNeverShowsAgain() {
 }
 
 void EndToEndTest::closingDuringADrawExitsWithZero() {
+    // Photos large enough that the window thread spends a while decoding
+    // each, so that closes also find the worker waiting for it or loading.
     TestFolder folder;
+    QImage big(3000, 2000, QImage::Format_RGB888);
+    QRandomGenerator random(6);
+    for (int i = 0; i < 4; ++i) {
+        for (int y = 0; y < big.height(); ++y) {
+            uchar* line = big.scanLine(y);
+            for (int x = 0; x < big.width() * 3; ++x)
+                line[x] = uchar((x + y * (i + 1)) % 256 ^ random.bounded(16));
+        }
+        folder.Photo("big" + QByteArray::number(i) + ".JPG", big);
+    }
     for (int i = 0; i < kPeople; ++i)
         folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(400, 300), kColours[i]);
-    for (const int delay : {0, 30, 250}) {
+
+    for (int close = 0; close < 50; ++close) {
         RaffleProcess raffle(folder.Path());
         QVERIFY(raffle.Start());
         raffle.Key(QStringLiteral("space"));
-        QTest::qWait(delay);
+        QTest::qWait(int(random.bounded(400)));
         QElapsedTimer closing;
         closing.start();
         raffle.Close();
         QCOMPARE(raffle.WaitForExit(5000), 0);
-        QVERIFY(closing.elapsed() < 2000);
+        QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
     }
+}
+
+void EndToEndTest::hostileFolder() {
+    TestFolder folder;
+    QImage scene(300, 240, QImage::Format_RGB888);
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x)
+            scene.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+    const QByteArray whole = JpegWriter::Encode(scene);
+    QByteArray huge = JpegWriter::Encode(scene);
+    const qsizetype sof = huge.indexOf("\xff\xc0");
+    huge[sof + 5] = char(60000 >> 8);
+    huge[sof + 6] = char(60000 & 0xff);
+    huge[sof + 7] = char(60000 >> 8);
+    huge[sof + 8] = char(60000 & 0xff);
+    QImage png(8, 8, QImage::Format_ARGB32);
+    png.fill(Qt::red);
+    QBuffer pngBytes;
+    pngBytes.open(QIODevice::WriteOnly);
+    png.save(&pngBytes, "PNG");
+
+    folder.Fifo("fifo.JPG");
+    folder.Link("zero.JPG", "/dev/zero");
+    folder.Link("dangling.JPG", "/nonexistent/photo.JPG");
+    folder.Folder("folder.JPG");
+    folder.File("empty.JPG");
+    folder.File("cut.JPG", whole.left(whole.size() / 2));
+    folder.File("png.JPG", pngBytes.data());
+    folder.File("cmyk.JPG", JpegWriter::Encode(scene, JpegWriter::Kind::AdobeCmyk));
+    folder.File("gray.JPG", JpegWriter::Encode(scene, JpegWriter::Kind::Grayscale));
+    folder.File("progressive.JPG", JpegWriter::Encode(scene, JpegWriter::Kind::Progressive));
+    folder.File("huge.JPG", huge);
+    folder.File("\xd5\xc5\xc8\xfd.JPG", whole);
+    for (const char* name : {"a.JPG", "b.JPG", "c.JPG"})
+        folder.File(name, whole);
+    const QByteArrayList cannotLoad = {"fifo.JPG", "zero.JPG", "dangling.JPG", "png.JPG"};
+
+    QByteArrayList listed;
+    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { listed << name; });
+    QCOMPARE(listed.size(), 14);
+
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    QTest::qWait(300);
+    const QImage start = raffle.GrabWindow();
+    QList<QImage> rows;
+    for (int row = 0; row < listed.size(); ++row)
+        rows << Row(start, kCandidateRowsLeft, row);
+    const QImage idleButton = start.copy(304, 344, 75, 25);
+
+    int boxes = 0;
+    int winners = 0;
+    for (int round = 0; round < 15; ++round) {
+        raffle.PressButton();  // Start
+        for (int wait = 0; wait <= round % 6; ++wait) {
+            QTest::qWait(100);
+            boxes += raffle.DismissErrorBoxes();
+        }
+        raffle.PressButton();  // Stop
+        QTest::qWait(300);
+        boxes += raffle.DismissErrorBoxes();
+        QVERIFY(raffle.Running());
+
+        // Whoever moved was a photo that loaded; everyone is still listed once.
+        const QImage now = raffle.GrabWindow();
+        while (winners < 14 && Row(now, kWinnerRowsLeft, winners) != Row(now, kWinnerRowsLeft, 20)) {
+            const qsizetype row = rows.indexOf(Row(now, kWinnerRowsLeft, winners));
+            QVERIFY2(row >= 0, "a winner that was never a candidate");
+            QVERIFY2(!cannotLoad.contains(listed[row]), listed[row].constData());
+            ++winners;
+        }
+        QCOMPARE(RowsWithText(now, 1) + RowsWithText(now, 503 + 1), 14);
+        // A draw that ended on a file it could not load leaves the caption
+        // at Stop; one more press brings it back.
+        if (now.copy(304, 344, 75, 25) != idleButton)
+            raffle.PressButton();
+    }
+    qInfo("%d winners, %d error boxes dismissed", winners, boxes);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)

@@ -23,3 +23,6 @@ BUILD_DIR=build-asan bash scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_
     -DRAFFLE_SANITIZE=address,undefined -DRAFFLE_BUILD_BENCHMARKS=OFF
 (cd build-asan && ASAN_OPTIONS="detect_stack_use_after_return=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" ctest --output-on-failure -j2)
+
+# A minute of fuzzing the photo loader and decoder.
+bash scripts/fuzz.sh 60

@@ -48,8 +48,12 @@ std::shared_ptr<const Photo> PhotoFile::Load(const QByteArray& path) {
     if (lower != "jpg" && lower != "jpeg")
         throw Failure(QStringLiteral("Unknown picture file extension (.%1)").arg(QFile::decodeName(extension)));
 
+    return FromBytes(ReadWhole(path));
+}
+
+std::shared_ptr<const Photo> PhotoFile::FromBytes(QByteArray data) {
     auto photo = std::make_shared<Photo>();
-    photo->data = ReadWhole(path);
+    photo->data = std::move(data);
     if (!photo->data.isEmpty()) {
         const QSize size = JpegHeader::ReadSize(photo->data);
         photo->width = size.width();

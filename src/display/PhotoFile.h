@@ -13,6 +13,8 @@ public:
     // "Cannot open file "%s". %s", "Out of memory while expanding memory
     // stream", "Stream read error", "JPEG error #%d".
     static std::shared_ptr<const Photo> Load(const QByteArray& path);
+    // The same from a file's bytes already read: the header parse alone.
+    static std::shared_ptr<const Photo> FromBytes(QByteArray data);
 
     // The extension after the last "." of the file name, without the dot.
     static QByteArray Extension(const QByteArray& path);

@@ -1,0 +1,145 @@
+// A bounded soak of the draw: thousands of draws over a few hundred photos
+// of mixed sizes, Start and Stop pressed at random intervals, resident
+// memory sampled. Not part of the test suite; run by scripts/soak.sh.
+//
+//     soak [SECONDS]
+
+#include "JpegWriter.h"
+#include "Unit1/TForm1.h"
+#include "Unit1/TMyFirstThread.h"
+#include "platform/ErrorBox.h"
+#include "platform/TButton.h"
+#include "platform/TRzListBox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+namespace {
+
+long ResidentKb() {
+    FILE* status = fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = 0;
+    while (fgets(line, sizeof line, status))
+        if (strncmp(line, "VmRSS:", 6) == 0)
+            kb = atol(line + 6);
+    fclose(status);
+    return kb;
+}
+
+void RunFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QImage Photo(QSize size, int seed) {
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < size.width() * 3; ++x)
+            line[x] = uchar((x * (seed % 7 + 1) + y * (seed % 5 + 1)) % 256);
+    }
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? atoi(argv[1]) : 180;
+    int boxes = 0;
+    ErrorBox::SetPresenterForTesting([&](const QString&, const QString&) { ++boxes; });
+
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QSize sizes[] = {QSize(100, 80), QSize(209, 193), QSize(640, 480), QSize(2000, 1500)};
+    for (int i = 0; i < 300; ++i) {
+        const QSize size = sizes[i % 10 == 9 ? 3 : i % 3];
+        JpegWriter::Write(QFile::decodeName(folder) + QStringLiteral("p%1.JPG").arg(i), Photo(size, i));
+    }
+
+    std::mutex mutex;
+    std::map<int, int> drawsByWorker;
+    TMyFirstThread::SetObserverForTesting([&](const TMyFirstThread::Draw& draw) {
+        std::lock_guard lock(mutex);
+        ++drawsByWorker[draw.worker];
+    });
+
+    QRandomGenerator random(1212);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<long> samples;
+    qint64 nextSample = 0;
+    int presses = 0, forms = 0, winnersTotal = 0, stoppedWithDraws = 0, faults = 0;
+    while (clock.elapsed() < seconds * 1000LL) {
+        auto form = std::make_unique<TForm1>(folder);
+        form->show();
+        ++forms;
+        const int roster = form->RzListBox1->Count();
+        while (form->RzListBox1->Count() > 0 && clock.elapsed() < seconds * 1000LL) {
+            int before;
+            {
+                std::lock_guard lock(mutex);
+                before = int(drawsByWorker.size());
+            }
+            form->Button1->click();  // Start
+            ++presses;
+            RunFor(20 + int(random.bounded(280)));
+            int worker, shown;
+            {
+                std::lock_guard lock(mutex);
+                worker = drawsByWorker.empty() ? 0 : drawsByWorker.rbegin()->first;
+                shown = int(drawsByWorker.size()) > before ? drawsByWorker.rbegin()->second : 0;
+            }
+            const int winners = form->RzListBox2->Count();
+            form->Button1->click();  // Stop
+            ++presses;
+            // Every Stop after a shown photo moves exactly one entry.
+            const int expected = winners + (shown > 0 ? 1 : 0);
+            QElapsedTimer settle;
+            settle.start();
+            while (form->RzListBox2->Count() < expected && settle.elapsed() < 2000)
+                RunFor(2);
+            RunFor(int(random.bounded(60)));
+            if (form->RzListBox2->Count() != expected ||
+                form->RzListBox1->Count() + form->RzListBox2->Count() != roster) {
+                ++faults;
+                fprintf(stderr, "fault: worker %d, %d winners, expected %d\n", worker, form->RzListBox2->Count(),
+                        expected);
+            }
+            stoppedWithDraws += shown > 0;
+            if (clock.elapsed() >= nextSample) {
+                samples.push_back(ResidentKb());
+                nextSample += 5000;
+            }
+        }
+        winnersTotal += form->RzListBox2->Count();
+    }
+    TMyFirstThread::SetObserverForTesting({});
+
+    long accepted = 0;
+    for (const auto& [worker, draws] : drawsByWorker)
+        accepted += draws;
+    const size_t quarter = std::max<size_t>(1, samples.size() / 4);
+    const long early = *std::max_element(samples.begin(), samples.begin() + quarter);
+    const long late = *std::max_element(samples.end() - quarter, samples.end());
+    printf("soak: %d s, %d windows, %d presses, %ld photos shown, %d winners (%d stops after a shown photo), "
+           "%d decode error boxes, %d faults\n",
+           seconds, forms, presses, accepted, winnersTotal, stoppedWithDraws, boxes, faults);
+    printf("resident memory, sampled every 5 s: first %ld KB, max of the first quarter %ld KB, "
+           "max of the last quarter %ld KB, overall max %ld KB\n",
+           samples.front(), early, late, *std::max_element(samples.begin(), samples.end()));
+    const bool flat = late <= early + 20 * 1024;  // one 2000 x 1500 photo shown is about 9 MB
+    printf("%s\n", faults == 0 && flat ? "soak passed" : "soak FAILED");
+    return faults == 0 && flat ? 0 : 1;
+}

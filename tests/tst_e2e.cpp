@@ -4,6 +4,7 @@
 #include "TestFolder.h"
 #include "platform/FolderListing.h"
 
+#include "JpegFixtures.h"
 #include "JpegWriter.h"
 
 #include <QBuffer>
@@ -166,12 +167,7 @@ void EndToEndTest::hostileFolder() {
         for (int x = 0; x < scene.width(); ++x)
             scene.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
     const QByteArray whole = JpegWriter::Encode(scene);
-    QByteArray huge = JpegWriter::Encode(scene);
-    const qsizetype sof = huge.indexOf("\xff\xc0");
-    huge[sof + 5] = char(60000 >> 8);
-    huge[sof + 6] = char(60000 & 0xff);
-    huge[sof + 7] = char(60000 >> 8);
-    huge[sof + 8] = char(60000 & 0xff);
+    const QByteArray huge = WithClaimedSize(whole, 60000, 60000);
     QImage png(8, 8, QImage::Format_ARGB32);
     png.fill(Qt::red);
     QBuffer pngBytes;

@@ -1,5 +1,6 @@
 // The photo box: loading, fitting, decoding and drawing photos.
 
+#include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "TestFolder.h"
 #include "display/JpegDecoder.h"
@@ -39,16 +40,6 @@ QImage Gradient(QSize size) {
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x * 255 / (size.width() - 1), 128, 255 - x * 255 / (size.width() - 1)));
     return image;
-}
-
-// A JPEG whose frame header claims another size than its data holds.
-QByteArray WithClaimedSize(QByteArray jpeg, int width, int height) {
-    const qsizetype sof = jpeg.indexOf("\xff\xc0");
-    jpeg[sof + 5] = char(height >> 8);
-    jpeg[sof + 6] = char(height & 0xff);
-    jpeg[sof + 7] = char(width >> 8);
-    jpeg[sof + 8] = char(width & 0xff);
-    return jpeg;
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the whole suite,
-# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the threaded tests under ThreadSanitizer, and a short fuzzing run.
+# Installs what is missing, builds and runs every test: the whole suite, a
+# minute of fuzzing, the threaded tests under ThreadSanitizer, and the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 bash scripts/build.sh -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=ON
 (cd build && ctest --output-on-failure -j2)
+
+# A minute of fuzzing the photo loader and decoder.
+bash scripts/fuzz.sh 60
 
 # Threads: the draw tests, clean under ThreadSanitizer.
 BUILD_DIR=build-tsan bash scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -23,6 +26,3 @@ BUILD_DIR=build-asan bash scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_
     -DRAFFLE_SANITIZE=address,undefined -DRAFFLE_BUILD_BENCHMARKS=OFF
 (cd build-asan && ASAN_OPTIONS="detect_stack_use_after_return=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" ctest --output-on-failure -j2)
-
-# A minute of fuzzing the photo loader and decoder.
-bash scripts/fuzz.sh 60

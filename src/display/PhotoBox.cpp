@@ -98,8 +98,7 @@ bool PhotoBox::Opaque() const {
     if (!shown.photo)
         return false;
     const QRect dest = DestinationRect(boxSize_, QSize(shown.photo->width, shown.photo->height), shown.stretch);
-    return dest.left() <= 0 && dest.top() <= 0 && dest.right() + 1 >= boxSize_.width() &&
-           dest.bottom() + 1 >= boxSize_.height();
+    return dest.contains(QRect(QPoint(0, 0), boxSize_));
 }
 
 PhotoBox::State PhotoBox::CurrentState() const {

@@ -5,13 +5,13 @@
 //     bench_draw
 
 #include "JpegWriter.h"
-#include "Unit1/CycleHistory.h"
-#include "Unit1/TForm1.h"
-#include "Unit1/TMyFirstThread.h"
-#include "display/PhotoFile.h"
-#include "platform/TButton.h"
-#include "platform/TRzListBox.h"
-#include "random/DrawRandom.h"
+#include "draw/CycleHistory.h"
+#include "draw/DrawRandom.h"
+#include "draw/DrawWorker.h"
+#include "photo/PhotoFile.h"
+#include "widgets/ListBox.h"
+#include "widgets/PushButton.h"
+#include "window/RaffleWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,20 +65,20 @@ void MeasureDraw() {
     for (int i = 0; i < 1000; ++i)
         PhotoFile::Load(folder + QStringLiteral("p%1.JPG").arg(i, 4, 10, QChar('0')).toUtf8());
     const double loadMs = Ms(Clock::now() - start) / 1000;
-    const double limit = 1000.0 / (TMyFirstThread::kPauseMs + loadMs);
+    const double limit = 1000.0 / (DrawWorker::kPauseMs + loadMs);
 
     std::atomic<int> accepted{0};
-    TMyFirstThread::SetObserverForTesting([&](const TMyFirstThread::Draw&) { ++accepted; });
-    TForm1 form(folder);
+    DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw&) { ++accepted; });
+    RaffleWindow form(folder);
     form.show();
     RunFor(200);
-    form.Button1->click();
+    form.startStopButton->click();
     RunFor(500);  // settle
     const int before = accepted;
     start = Clock::now();
     RunFor(5000);
     const double rate = (accepted - before) / (Ms(Clock::now() - start) / 1000);
-    form.Button1->click();
+    form.startStopButton->click();
     RunFor(200);
 
     printf("pace: %.0f KB photos, load %.3f ms: %.2f photos/s against the limit %.2f photos/s: %.1f %%\n",
@@ -86,19 +86,19 @@ void MeasureDraw() {
 
     std::vector<double> latencies;
     for (int round = 0; round < 15; ++round) {
-        form.Button1->click();
+        form.startStopButton->click();
         RunFor(150 + round * 7);
-        const int winners = form.RzListBox2->Count();
+        const int winners = form.winnerList->Count();
         const Clock::time_point stop = Clock::now();
-        form.Button1->click();
-        while (form.RzListBox2->Count() == winners)
+        form.startStopButton->click();
+        while (form.winnerList->Count() == winners)
             QApplication::processEvents(QEventLoop::AllEvents, 1);
         latencies.push_back(Ms(Clock::now() - stop));
     }
     std::sort(latencies.begin(), latencies.end());
     printf("stop latency: median %.2f ms, max %.2f ms, against one pass of %.2f ms\n", latencies[latencies.size() / 2],
-           latencies.back(), TMyFirstThread::kPauseMs + loadMs);
-    TMyFirstThread::SetObserverForTesting({});
+           latencies.back(), DrawWorker::kPauseMs + loadMs);
+    DrawWorker::SetObserverForTesting({});
 }
 
 // The draw loop with the loads and pauses left out: the time from one
@@ -123,14 +123,14 @@ double LongestGapToTheLast(int32_t count, Shown& history) {
 // The cycle history answered by a scan of all its slots.
 class ScannedHistory {
 public:
-    explicit ScannedHistory(int32_t count) : slots_(size_t(count), -1) {}
-    bool Full() const { return position_ >= int32_t(slots_.size()); }
-    bool Contains(int32_t index) const { return std::find(slots_.begin(), slots_.end(), index) != slots_.end(); }
-    void Add(int32_t index) { slots_[size_t(position_++)] = index; }
+    explicit ScannedHistory(int32_t count) : slotValues(size_t(count), -1) {}
+    bool Full() const { return position >= int32_t(slotValues.size()); }
+    bool Contains(int32_t index) const { return std::find(slotValues.begin(), slotValues.end(), index) != slotValues.end(); }
+    void Add(int32_t index) { slotValues[size_t(position++)] = index; }
 
 private:
-    std::vector<int32_t> slots_;
-    int32_t position_ = 0;
+    std::vector<int32_t> slotValues;
+    int32_t position = 0;
 };
 
 template <class History>
@@ -145,7 +145,7 @@ void MeasureScale() {
     CycleHistory whole(kCount);
     const double bitmapCycle = LongestGapToTheLast(kCount, whole);
     printf("scale: %d candidates, whole cycle, bitmap: longest gap %.3f ms (+ %d ms pause)\n", kCount, bitmapCycle,
-           TMyFirstThread::kPauseMs);
+           DrawWorker::kPauseMs);
 
     CycleHistory lastBitmap(kCount);
     FillAllBut(lastBitmap, kCount, 4242);

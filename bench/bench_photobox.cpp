@@ -3,9 +3,9 @@
 // memory a shown 12-megapixel photo takes.
 
 #include "JpegWriter.h"
-#include "display/JpegDecoder.h"
-#include "display/JpegHeader.h"
-#include "display/PhotoBox.h"
+#include "photo/JpegDecoder.h"
+#include "photo/JpegHeader.h"
+#include "photo/PhotoBox.h"
 
 #include <QApplication>
 #include <QFile>

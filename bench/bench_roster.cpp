@@ -1,8 +1,8 @@
 // Window creation with the roster of a 20,000-photo folder, against a plain
 // listing of the same folder.
 
-#include "Unit1/TForm1.h"
-#include "platform/TRzListBox.h"
+#include "widgets/ListBox.h"
+#include "window/RaffleWindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -44,8 +44,8 @@ void BM_PlainListing(benchmark::State& state) {
 void BM_WindowWithRoster(benchmark::State& state) {
     const QByteArray folder = Folder();
     for (auto _ : state) {
-        auto* form = new TForm1(folder);
-        benchmark::DoNotOptimize(form->RzListBox1->Count());
+        auto* form = new RaffleWindow(folder);
+        benchmark::DoNotOptimize(form->candidateList->Count());
         state.PauseTiming();
         delete form;
         state.ResumeTiming();

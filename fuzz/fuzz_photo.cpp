@@ -2,10 +2,10 @@
 // goes through: the load's header parse, then the first drawing's decode
 // (both as on a true-colour display and as on a palette display).
 
-#include "display/JpegDecoder.h"
-#include "display/Photo.h"
-#include "display/PhotoFile.h"
-#include "platform/Failure.h"
+#include "photo/JpegDecoder.h"
+#include "photo/Photo.h"
+#include "photo/PhotoFile.h"
+#include "widgets/Failure.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,12 +4,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-RaffleProcess::RaffleProcess(const QByteArray& folder) : folder_(folder) {}
+RaffleProcess::RaffleProcess(const QByteArray& folder) : folder(folder) {}
 
 RaffleProcess::~RaffleProcess() {
-    if (process_.state() != QProcess::NotRunning) {
-        process_.kill();
-        process_.waitForFinished();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
     }
 }
 
@@ -21,28 +21,28 @@ QString RaffleProcess::Run(const QString& program, const QStringList& arguments)
 }
 
 bool RaffleProcess::Start() {
-    const QString exe = QFile::decodeName(folder_) + QStringLiteral("photo-raffle");
+    const QString exe = QFile::decodeName(folder) + QStringLiteral("photo-raffle");
     QFile::remove(exe);
     if (!QFile::copy(QStringLiteral(RAFFLE_EXE), exe))
         return false;
-    process_.setWorkingDirectory(QFile::decodeName(folder_));
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QStringLiteral("./photo-raffle"), {});
-    if (!process_.waitForStarted())
+    process.setWorkingDirectory(QFile::decodeName(folder));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("./photo-raffle"), {});
+    if (!process.waitForStarted())
         return false;
-    const QString pid = QString::number(process_.processId());
-    window_ = Run(QStringLiteral("timeout"), {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid,
+    const QString pid = QString::number(process.processId());
+    mainWindow = Run(QStringLiteral("timeout"), {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid,
                                               "--name", QStringLiteral("^墨枢照片自动抽奖$")})
                   .section(u'\n', 0, 0);
-    return !window_.isEmpty();
+    return !mainWindow.isEmpty();
 }
 
 QString RaffleProcess::Title() const {
-    return Run(QStringLiteral("xdotool"), {"getwindowname", window_});
+    return Run(QStringLiteral("xdotool"), {"getwindowname", mainWindow});
 }
 
 QRect RaffleProcess::Geometry() const {
-    const QString out = Run(QStringLiteral("xdotool"), {"getwindowgeometry", window_});
+    const QString out = Run(QStringLiteral("xdotool"), {"getwindowgeometry", mainWindow});
     const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
     const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
     return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
@@ -50,20 +50,20 @@ QRect RaffleProcess::Geometry() const {
 }
 
 void RaffleProcess::Key(const QString& key) {
-    Run(QStringLiteral("xdotool"), {"key", "--window", window_, key});
+    Run(QStringLiteral("xdotool"), {"key", "--window", mainWindow, key});
 }
 
 int RaffleProcess::DismissErrorBoxes() {
     // The boxes carry the program's title as their caption, like the window.
     const QStringList windows = Run(QStringLiteral("xdotool"),
-                                    {"search", "--onlyvisible", "--pid", QString::number(process_.processId()),
+                                    {"search", "--onlyvisible", "--pid", QString::number(process.processId()),
                                      "--name", QStringLiteral("^墨枢照片自动抽奖$")})
                                     .split(u'\n', Qt::SkipEmptyParts);
     int boxes = 0;
-    for (const QString& window : windows) {
-        if (window == window_)
+    for (const QString& other : windows) {
+        if (other == mainWindow)
             continue;
-        Run(QStringLiteral("xdotool"), {"key", "--window", window, "Return"});
+        Run(QStringLiteral("xdotool"), {"key", "--window", other, "Return"});
         ++boxes;
     }
     return boxes;
@@ -82,11 +82,11 @@ QImage RaffleProcess::Grab() const {
 }
 
 void RaffleProcess::Close() {
-    Run(QStringLiteral(RAFFLE_X11), {"close", window_});
+    Run(QStringLiteral(RAFFLE_X11), {"close", mainWindow});
 }
 
 int RaffleProcess::WaitForExit(int ms) {
-    if (!process_.waitForFinished(ms))
+    if (!process.waitForFinished(ms))
         return -1;
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

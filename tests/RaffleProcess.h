@@ -12,7 +12,7 @@ public:
     ~RaffleProcess();
 
     bool Start();                 // waits for the window
-    QString Window() const { return window_; }
+    QString Window() const { return mainWindow; }
     QString Title() const;
     QRect Geometry() const;       // the window's place and size on the screen
     void Key(const QString& key);  // xdotool key name, e.g. "space"
@@ -21,7 +21,7 @@ public:
     void PressButton();
     // Closes every error box now open with OK; returns how many there were.
     int DismissErrorBoxes();
-    bool Running() const { return process_.state() == QProcess::Running; }
+    bool Running() const { return process.state() == QProcess::Running; }
     QImage Grab() const;          // the whole screen
     QImage GrabWindow() const { return Grab().copy(Geometry()); }
     void Close();
@@ -31,7 +31,7 @@ public:
 private:
     static QString Run(const QString& program, const QStringList& arguments);
 
-    QByteArray folder_;
-    QProcess process_;
-    QString window_;
+    QByteArray folder;
+    QProcess process;
+    QString mainWindow;
 };

@@ -11,7 +11,7 @@
 TestFolder::TestFolder() = default;
 
 QByteArray TestFolder::Path() const {
-    return QFile::encodeName(dir_.path()) + '/';
+    return QFile::encodeName(dir.path()) + '/';
 }
 
 QByteArray TestFolder::File(const QByteArray& name, const QByteArray& content) const {

@@ -19,5 +19,5 @@ public:
     void Remove(const QByteArray& name) const;
 
 private:
-    QTemporaryDir dir_;
+    QTemporaryDir dir;
 };

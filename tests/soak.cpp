@@ -5,11 +5,11 @@
 //     soak [SECONDS]
 
 #include "JpegWriter.h"
-#include "Unit1/TForm1.h"
-#include "Unit1/TMyFirstThread.h"
-#include "platform/ErrorBox.h"
-#include "platform/TButton.h"
-#include "platform/TRzListBox.h"
+#include "draw/DrawWorker.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ListBox.h"
+#include "widgets/PushButton.h"
+#include "window/RaffleWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
     std::mutex mutex;
     std::map<int, int> drawsByWorker;
-    TMyFirstThread::SetObserverForTesting([&](const TMyFirstThread::Draw& draw) {
+    DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw& draw) {
         std::lock_guard lock(mutex);
         ++drawsByWorker[draw.worker];
     });
@@ -82,17 +82,17 @@ int main(int argc, char** argv) {
     qint64 nextSample = 0;
     int presses = 0, forms = 0, winnersTotal = 0, stoppedWithDraws = 0, faults = 0;
     while (clock.elapsed() < seconds * 1000LL) {
-        auto form = std::make_unique<TForm1>(folder);
+        auto form = std::make_unique<RaffleWindow>(folder);
         form->show();
         ++forms;
-        const int roster = form->RzListBox1->Count();
-        while (form->RzListBox1->Count() > 0 && clock.elapsed() < seconds * 1000LL) {
+        const int roster = form->candidateList->Count();
+        while (form->candidateList->Count() > 0 && clock.elapsed() < seconds * 1000LL) {
             int before;
             {
                 std::lock_guard lock(mutex);
                 before = int(drawsByWorker.size());
             }
-            form->Button1->click();  // Start
+            form->startStopButton->click();  // Start
             ++presses;
             RunFor(20 + int(random.bounded(280)));
             int worker, shown;
@@ -101,20 +101,20 @@ int main(int argc, char** argv) {
                 worker = drawsByWorker.empty() ? 0 : drawsByWorker.rbegin()->first;
                 shown = int(drawsByWorker.size()) > before ? drawsByWorker.rbegin()->second : 0;
             }
-            const int winners = form->RzListBox2->Count();
-            form->Button1->click();  // Stop
+            const int winners = form->winnerList->Count();
+            form->startStopButton->click();  // Stop
             ++presses;
             // Every Stop after a shown photo moves exactly one entry.
             const int expected = winners + (shown > 0 ? 1 : 0);
             QElapsedTimer settle;
             settle.start();
-            while (form->RzListBox2->Count() < expected && settle.elapsed() < 2000)
+            while (form->winnerList->Count() < expected && settle.elapsed() < 2000)
                 RunFor(2);
             RunFor(int(random.bounded(60)));
-            if (form->RzListBox2->Count() != expected ||
-                form->RzListBox1->Count() + form->RzListBox2->Count() != roster) {
+            if (form->winnerList->Count() != expected ||
+                form->candidateList->Count() + form->winnerList->Count() != roster) {
                 ++faults;
-                fprintf(stderr, "fault: worker %d, %d winners, expected %d\n", worker, form->RzListBox2->Count(),
+                fprintf(stderr, "fault: worker %d, %d winners, expected %d\n", worker, form->winnerList->Count(),
                         expected);
             }
             stoppedWithDraws += shown > 0;
@@ -123,9 +123,9 @@ int main(int argc, char** argv) {
                 nextSample += 5000;
             }
         }
-        winnersTotal += form->RzListBox2->Count();
+        winnersTotal += form->winnerList->Count();
     }
-    TMyFirstThread::SetObserverForTesting({});
+    DrawWorker::SetObserverForTesting({});
 
     long accepted = 0;
     for (const auto& [worker, draws] : drawsByWorker)

@@ -1,11 +1,11 @@
 // The greeting banner, the credits, the link and the program's icon.
 
 #include "TestFolder.h"
-#include "Unit1/TForm1.h"
-#include "platform/Application.h"
-#include "platform/ErrorBox.h"
-#include "platform/PngPictureBox.h"
-#include "platform/TLabel.h"
+#include "desktop/Application.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/PictureBox.h"
+#include "widgets/TextLabel.h"
+#include "window/RaffleWindow.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -30,7 +30,7 @@ private slots:
     void iconSizes();
 
 private:
-    TestFolder folder_;
+    TestFolder folder;
 };
 
 void BannerTest::storedPicture() {
@@ -63,9 +63,9 @@ void BannerTest::storedPicture() {
 }
 
 void BannerTest::bannerIsBlendedOntoTheFace() {
-    TForm1 form(folder_.Path());
-    QVERIFY(form.Image2->HasPicture());
-    const QImage first = form.Image2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    RaffleWindow form(folder.Path());
+    QVERIFY(form.oxPicture->HasPicture());
+    const QImage first = form.oxPicture->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(first.size(), QSize(57, 49));
     const QRgb face = form.palette().color(QPalette::Button).rgb();
     int red = 0, faceShown = 0, blended = 0;
@@ -85,22 +85,22 @@ void BannerTest::bannerIsBlendedOntoTheFace() {
     QVERIFY(blended > 100);  // bilinear filtering and soft edges
     QCOMPARE(first.pixel(0, 0), face);
     // The same at every repaint.
-    QCOMPARE(form.Image2->grab().toImage().convertToFormat(QImage::Format_RGB32), first);
+    QCOMPARE(form.oxPicture->grab().toImage().convertToFormat(QImage::Format_RGB32), first);
 }
 
 void BannerTest::noPngSupportLeavesThePlaceEmpty() {
     QStringList boxes;
     ErrorBox::SetPresenterForTesting([&](const QString&, const QString& text) { boxes << text; });
-    PngPictureBox::SetPngSupportForTesting(false);
+    PictureBox::SetPngSupportForTesting(false);
     {
-        TForm1 form(folder_.Path());
-        QVERIFY(!form.Image2->HasPicture());
-        QImage image = form.Image2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        RaffleWindow form(folder.Path());
+        QVERIFY(!form.oxPicture->HasPicture());
+        QImage image = form.oxPicture->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QImage face(image.size(), QImage::Format_RGB32);
         face.fill(form.palette().color(QPalette::Button));
         QCOMPARE(image, face);
     }
-    PngPictureBox::SetPngSupportForTesting(true);
+    PictureBox::SetPngSupportForTesting(true);
     ErrorBox::SetPresenterForTesting({});
     QVERIFY(boxes.isEmpty());
 }
@@ -108,17 +108,17 @@ void BannerTest::noPngSupportLeavesThePlaceEmpty() {
 void BannerTest::linkOpensItsAddressOnce() {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    TForm1 form(folder_.Path());
-    for (QWidget* other : {static_cast<QWidget*>(form.Label3), static_cast<QWidget*>(form.Label4),
-                           static_cast<QWidget*>(form.Label5), static_cast<QWidget*>(form.Image2)}) {
+    RaffleWindow form(folder.Path());
+    for (QWidget* other : {static_cast<QWidget*>(form.greetingStart), static_cast<QWidget*>(form.greetingEnd),
+                           static_cast<QWidget*>(form.credits), static_cast<QWidget*>(form.oxPicture)}) {
         QTest::mouseClick(other, Qt::LeftButton);
         QCOMPARE(other->cursor().shape(), Qt::ArrowCursor);
     }
     QVERIFY(catcher.opened.isEmpty());
-    QCOMPARE(form.Label9->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseClick(form.Label9, Qt::LeftButton);
-    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(form.Label9->Text())});
-    QVERIFY(form.Label9->Text().size() <= 21);
+    QCOMPARE(form.makerLink->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(form.makerLink, Qt::LeftButton);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(form.makerLink->Text())});
+    QVERIFY(form.makerLink->Text().size() <= 21);
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 

@@ -1,14 +1,14 @@
 // Start and Stop, and the draw worker, on real photo files.
 
 #include "TestFolder.h"
-#include "Unit1/CycleHistory.h"
-#include "Unit1/TForm1.h"
-#include "Unit1/TMyFirstThread.h"
-#include "display/PhotoBox.h"
-#include "platform/ErrorBox.h"
-#include "platform/TButton.h"
-#include "platform/TRzListBox.h"
-#include "random/DrawRandom.h"
+#include "draw/CycleHistory.h"
+#include "draw/DrawRandom.h"
+#include "draw/DrawWorker.h"
+#include "photo/PhotoBox.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ListBox.h"
+#include "widgets/PushButton.h"
+#include "window/RaffleWindow.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -53,58 +53,58 @@ private slots:
 
 private:
     void MakeForm(int photos);
-    void Press() { form_->Button1->click(); }
-    QList<TMyFirstThread::Draw> Draws();
-    QStringList Entries(TRzListBox* list) const;
+    void Press() { form->startStopButton->click(); }
+    QList<DrawWorker::Draw> Draws();
+    QStringList Entries(ListBox* list) const;
 
-    TestFolder* folder_ = nullptr;
-    TForm1* form_ = nullptr;
-    QStringList roster_;
-    std::mutex mutex_;
-    QList<TMyFirstThread::Draw> draws_;
-    QStringList boxes_;
+    TestFolder* folder = nullptr;
+    RaffleWindow* form = nullptr;
+    QStringList rosterAtStart;
+    std::mutex mutex;
+    QList<DrawWorker::Draw> observed;
+    QStringList boxes;
 };
 
 void DrawTest::initTestCase() {
-    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes_ << text; });
-    TMyFirstThread::SetObserverForTesting([this](const TMyFirstThread::Draw& draw) {
-        std::lock_guard lock(mutex_);
-        draws_.append(draw);
+    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes << text; });
+    DrawWorker::SetObserverForTesting([this](const DrawWorker::Draw& draw) {
+        std::lock_guard lock(mutex);
+        observed.append(draw);
     });
 }
 
 void DrawTest::cleanupTestCase() {
-    TMyFirstThread::SetObserverForTesting({});
+    DrawWorker::SetObserverForTesting({});
     ErrorBox::SetPresenterForTesting({});
 }
 
 void DrawTest::init() {
-    folder_ = new TestFolder;
-    boxes_.clear();
-    std::lock_guard lock(mutex_);
-    draws_.clear();
+    folder = new TestFolder;
+    boxes.clear();
+    std::lock_guard lock(mutex);
+    observed.clear();
 }
 
 void DrawTest::cleanup() {
-    delete form_;
-    form_ = nullptr;
-    delete folder_;
+    delete form;
+    form = nullptr;
+    delete folder;
     DrawClock::Restore();
 }
 
 void DrawTest::MakeForm(int photos) {
     for (int i = 0; i < photos; ++i)
-        folder_->SolidPhoto(QByteArray("p") + QByteArray::number(i) + ".JPG", QSize(16, 16), ColourOf(i));
-    form_ = new TForm1(folder_->Path());
-    roster_ = Entries(form_->RzListBox1);
+        folder->SolidPhoto(QByteArray("p") + QByteArray::number(i) + ".JPG", QSize(16, 16), ColourOf(i));
+    form = new RaffleWindow(folder->Path());
+    rosterAtStart = Entries(form->candidateList);
 }
 
-QList<TMyFirstThread::Draw> DrawTest::Draws() {
-    std::lock_guard lock(mutex_);
-    return draws_;
+QList<DrawWorker::Draw> DrawTest::Draws() {
+    std::lock_guard lock(mutex);
+    return observed;
 }
 
-QStringList DrawTest::Entries(TRzListBox* list) const {
+QStringList DrawTest::Entries(ListBox* list) const {
     QStringList entries;
     for (int i = 0; i < list->Count(); ++i)
         entries << list->TextAt(i);
@@ -144,9 +144,9 @@ void DrawTest::eachCandidateOncePerCycle() {
     Press();
     QTRY_VERIFY_WITH_TIMEOUT(Draws().size() >= 16, 10000);
     Press();
-    QTRY_COMPARE(form_->RzListBox2->Count(), 1);
+    QTRY_COMPARE(form->winnerList->Count(), 1);
 
-    const QList<TMyFirstThread::Draw> draws = Draws();
+    const QList<DrawWorker::Draw> draws = Draws();
     // The worker's first draw is always accepted: it used the first reading.
     QCOMPARE(draws.front().index, IndexFor(1000, 5));
     for (int cycle = 0; cycle + 5 <= draws.size(); cycle += 5) {
@@ -164,29 +164,29 @@ void DrawTest::winnerIsTheCandidateOnDisplay() {
         Press();
         QTRY_VERIFY(Draws().size() >= before + 3);
         Press();
-        QTRY_COMPARE(form_->RzListBox2->Count(), round + 1);
-        const TMyFirstThread::Draw last = Draws().back();
-        const QString winner = form_->RzListBox2->TextAt(round);
+        QTRY_COMPARE(form->winnerList->Count(), round + 1);
+        const DrawWorker::Draw last = Draws().back();
+        const QString winner = form->winnerList->TextAt(round);
         QCOMPARE(winner + ".JPG", QString::fromUtf8(last.fileName));
-        QVERIFY(!Entries(form_->RzListBox1).contains(winner));
+        QVERIFY(!Entries(form->candidateList).contains(winner));
         // The photo box still shows the winner's photo.
         const int number = winner.mid(1).toInt();
-        const QColor shown = form_->Image1->grab().toImage().pixelColor(104, 96);
+        const QColor shown = form->photoBox->grab().toImage().pixelColor(104, 96);
         QVERIFY2(qAbs(shown.hue() - ColourOf(number).hue()) <= 6, qPrintable(shown.name()));
     }
-    QCOMPARE(Entries(form_->RzListBox1).size() + Entries(form_->RzListBox2).size(), roster_.size());
+    QCOMPARE(Entries(form->candidateList).size() + Entries(form->winnerList).size(), rosterAtStart.size());
 }
 
 void DrawTest::emptyListHaltsUntilTheNextPress() {
     MakeForm(0);
     Press();
-    QCOMPARE(form_->Button1->text(), QStringLiteral("停止"));
+    QCOMPARE(form->startStopButton->text(), QStringLiteral("停止"));
     QTest::qWait(100);
     QVERIFY(Draws().isEmpty());
     Press();
-    QCOMPARE(form_->Button1->text(), QStringLiteral("开始"));
-    QVERIFY(form_->StopFlag);
-    QCOMPARE(form_->RzListBox2->Count(), 0);
+    QCOMPARE(form->startStopButton->text(), QStringLiteral("开始"));
+    QVERIFY(form->stopRequested);
+    QCOMPARE(form->winnerList->Count(), 0);
 }
 
 void DrawTest::stopBeforeTheFirstPhotoMovesNobody() {
@@ -197,8 +197,8 @@ void DrawTest::stopBeforeTheFirstPhotoMovesNobody() {
     Press();
     QTest::qWait(200);
     QVERIFY(Draws().isEmpty());
-    QCOMPARE(Entries(form_->RzListBox1), roster_);
-    QCOMPARE(form_->RzListBox2->Count(), 0);
+    QCOMPARE(Entries(form->candidateList), rosterAtStart);
+    QCOMPARE(form->winnerList->Count(), 0);
 }
 
 void DrawTest::deletedPhotoEndsTheDrawWithoutWinner() {
@@ -208,21 +208,21 @@ void DrawTest::deletedPhotoEndsTheDrawWithoutWinner() {
     QCOMPARE(IndexFor(16, 2), 1);
     std::atomic<int> reading{0};
     DrawClock::SetForTesting([&] { return std::optional<uint64_t>(reading++ == 0 ? 0 : 16); });
-    folder_->Remove(form_->RzListBox1->FileNameAt(1));
-    const QString first = form_->RzListBox1->TextAt(0);
+    folder->Remove(form->candidateList->FileNameAt(1));
+    const QString first = form->candidateList->TextAt(0);
 
     Press();
     QTRY_COMPARE(Draws().size(), 2);
     QTest::qWait(100);
-    QCOMPARE(form_->Button1->text(), QStringLiteral("停止"));
-    const QColor shown = form_->Image1->grab().toImage().pixelColor(104, 96);
+    QCOMPARE(form->startStopButton->text(), QStringLiteral("停止"));
+    const QColor shown = form->photoBox->grab().toImage().pixelColor(104, 96);
     QVERIFY(qAbs(shown.hue() - ColourOf(first.mid(1).toInt()).hue()) <= 6);
     Press();
     QTest::qWait(100);
-    QCOMPARE(form_->Button1->text(), QStringLiteral("开始"));
-    QCOMPARE(Entries(form_->RzListBox1), roster_);
-    QCOMPARE(form_->RzListBox2->Count(), 0);
-    QVERIFY(boxes_.isEmpty());
+    QCOMPARE(form->startStopButton->text(), QStringLiteral("开始"));
+    QCOMPARE(Entries(form->candidateList), rosterAtStart);
+    QCOMPARE(form->winnerList->Count(), 0);
+    QVERIFY(boxes.isEmpty());
 }
 
 void DrawTest::stopAndStartBackToBack() {
@@ -232,19 +232,19 @@ void DrawTest::stopAndStartBackToBack() {
     Press();
     Press();  // Start again before the first draw has moved its winner
     QTRY_VERIFY(Draws().size() >= 1 && Draws().back().worker != Draws().front().worker);
-    QTRY_COMPARE(form_->RzListBox2->Count(), 1);
+    QTRY_COMPARE(form->winnerList->Count(), 1);
     Press();
-    QTRY_COMPARE(form_->RzListBox2->Count(), 2);
+    QTRY_COMPARE(form->winnerList->Count(), 2);
 
     // The first worker never drew again once the second had begun.
-    const QList<TMyFirstThread::Draw> draws = Draws();
+    const QList<DrawWorker::Draw> draws = Draws();
     const int second = draws.back().worker;
     const qsizetype firstOfSecond =
         std::find_if(draws.begin(), draws.end(), [&](const auto& d) { return d.worker == second; }) - draws.begin();
     for (qsizetype i = firstOfSecond; i < draws.size(); ++i)
         QCOMPARE(draws[i].worker, second);
-    QCOMPARE(form_->RzListBox2->TextAt(1) + ".JPG", QString::fromUtf8(draws.back().fileName));
-    QCOMPARE(Entries(form_->RzListBox1).size() + 2, roster_.size());
+    QCOMPARE(form->winnerList->TextAt(1) + ".JPG", QString::fromUtf8(draws.back().fileName));
+    QCOMPARE(Entries(form->candidateList).size() + 2, rosterAtStart.size());
 }
 
 void DrawTest::randomPressesConserveTheParticipants() {
@@ -254,25 +254,25 @@ void DrawTest::randomPressesConserveTheParticipants() {
         Press();
         QTest::qWait(int(random.bounded(60)));
     }
-    if (form_->Button1->text() == QStringLiteral("停止"))
+    if (form->startStopButton->text() == QStringLiteral("停止"))
         Press();
     // Wait for every draw to end: the winners no longer change.
     int winners = -1;
     for (int settled = 0; settled < 5;) {
         QTest::qWait(60);
-        const int now = form_->RzListBox2->Count();
+        const int now = form->winnerList->Count();
         settled = now == winners ? settled + 1 : 0;
         winners = now;
     }
 
-    QStringList all = Entries(form_->RzListBox1) + Entries(form_->RzListBox2);
+    QStringList all = Entries(form->candidateList) + Entries(form->winnerList);
     all.sort();
-    QStringList roster = roster_;
+    QStringList roster = rosterAtStart;
     roster.sort();
     QCOMPARE(all, roster);
 
     // One worker flips at a time, and each one that showed a photo moved exactly one winner.
-    const QList<TMyFirstThread::Draw> draws = Draws();
+    const QList<DrawWorker::Draw> draws = Draws();
     QList<int> order;
     for (const auto& draw : draws) {
         if (order.isEmpty() || order.back() != draw.worker) {
@@ -280,11 +280,11 @@ void DrawTest::randomPressesConserveTheParticipants() {
             order.append(draw.worker);
         }
     }
-    QCOMPARE(form_->RzListBox2->Count(), int(order.size()));
+    QCOMPARE(form->winnerList->Count(), int(order.size()));
     // The winners are, in order, the last photo each worker showed.
     for (int i = 0; i < order.size(); ++i) {
         const auto last = std::find_if(draws.rbegin(), draws.rend(), [&](const auto& d) { return d.worker == order[i]; });
-        QCOMPARE(form_->RzListBox2->TextAt(i) + ".JPG", QString::fromUtf8(last->fileName));
+        QCOMPARE(form->winnerList->TextAt(i) + ".JPG", QString::fromUtf8(last->fileName));
     }
 }
 
@@ -294,20 +294,20 @@ void DrawTest::closingDuringADrawEndsPromptly() {
     QTRY_VERIFY(Draws().size() >= 2);
     QElapsedTimer timer;
     timer.start();
-    delete form_;
-    form_ = nullptr;
+    delete form;
+    form = nullptr;
     QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void DrawTest::threadCreationFailureIsReported() {
     MakeForm(2);
-    TMyFirstThread::FailCreationForTesting(EAGAIN);
+    DrawWorker::FailCreationForTesting(EAGAIN);
     Press();
-    TMyFirstThread::FailCreationForTesting(0);
-    QCOMPARE(boxes_, QStringList{QStringLiteral("Thread creation error: Resource temporarily unavailable.")});
-    QCOMPARE(form_->Button1->text(), QStringLiteral("开始"));
+    DrawWorker::FailCreationForTesting(0);
+    QCOMPARE(boxes, QStringList{QStringLiteral("Thread creation error: Resource temporarily unavailable.")});
+    QCOMPARE(form->startStopButton->text(), QStringLiteral("开始"));
     Press();
-    QCOMPARE(form_->Button1->text(), QStringLiteral("停止"));
+    QCOMPARE(form->startStopButton->text(), QStringLiteral("停止"));
     Press();
 }
 

@@ -2,7 +2,7 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
-#include "platform/FolderListing.h"
+#include "desktop/FolderListing.h"
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"

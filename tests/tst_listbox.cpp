@@ -1,6 +1,6 @@
 // The list box: rows, scroll bars, hints, type-to-find and deletion.
 
-#include "platform/TRzListBox.h"
+#include "widgets/ListBox.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -23,45 +23,45 @@ private slots:
     void deleteKeepsTheSelectedPosition();
 
 private:
-    QWidget* window_ = nullptr;
-    TRzListBox* list_ = nullptr;
+    QWidget* window = nullptr;
+    ListBox* list = nullptr;
 };
 
 void ListBoxTest::init() {
-    window_ = new QWidget;
-    window_->resize(300, 460);
-    window_->setFont(QFont(QStringLiteral("AR PL UMing CN")));
-    QFont font = window_->font();
+    window = new QWidget;
+    window->resize(300, 460);
+    window->setFont(QFont(QStringLiteral("AR PL UMing CN")));
+    QFont font = window->font();
     font.setPixelSize(12);
-    window_->setFont(font);
-    list_ = new TRzListBox(window_, QRect(1, 19, 183, 433));
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_));
-    list_->setFocus();
+    window->setFont(font);
+    list = new ListBox(window, QRect(1, 19, 183, 433));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    list->setFocus();
 }
 
 void ListBoxTest::cleanup() {
-    delete window_;
+    delete window;
 }
 
 void ListBoxTest::rowsAreTwelvePixels() {
     for (const char* name : {"Anna", "Bo", "Carl"})
-        list_->Append(QString::fromLatin1(name));
-    QCOMPARE(list_->visualItemRect(list_->item(0)), QRect(0, 0, list_->viewport()->width(), 12));
-    QCOMPARE(list_->visualItemRect(list_->item(2)).top(), 24);
-    QCOMPARE(list_->viewport()->size(), QSize(179, 429));
+        list->Append(QString::fromLatin1(name));
+    QCOMPARE(list->visualItemRect(list->item(0)), QRect(0, 0, list->viewport()->width(), 12));
+    QCOMPARE(list->visualItemRect(list->item(2)).top(), 24);
+    QCOMPARE(list->viewport()->size(), QSize(179, 429));
 }
 
 void ListBoxTest::verticalScrollBarOnlyWhenNeeded() {
     for (int i = 0; i < 35; ++i)
-        list_->Append(QStringLiteral("entry %1 with a name far too long to fit into the list box").arg(i));
+        list->Append(QStringLiteral("entry %1 with a name far too long to fit into the list box").arg(i));
     QApplication::processEvents();
-    QVERIFY(!list_->verticalScrollBar()->isVisible());
-    QVERIFY(!list_->horizontalScrollBar()->isVisible());
-    list_->Append(QStringLiteral("one more"));
+    QVERIFY(!list->verticalScrollBar()->isVisible());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    list->Append(QStringLiteral("one more"));
     QApplication::processEvents();
-    QVERIFY(list_->verticalScrollBar()->isVisible());
-    QVERIFY(!list_->horizontalScrollBar()->isVisible());
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
 }
 
 void ListBoxTest::typeToFind_data() {
@@ -83,30 +83,30 @@ void ListBoxTest::typeToFind() {
     QFETCH(QString, selected);
     QFETCH(QString, typed);
     for (const char* name : {"Anna", "anton", "Bob", "Bert", "Carl"})
-        list_->Append(QString::fromLatin1(name));
+        list->Append(QString::fromLatin1(name));
     for (const QChar key : keys) {
         if (key == u'<')
-            QTest::keyClick(list_, Qt::Key_Backspace);
+            QTest::keyClick(list, Qt::Key_Backspace);
         else if (key == u'!')
-            QTest::keyClick(list_, Qt::Key_Escape);
+            QTest::keyClick(list, Qt::Key_Escape);
         else if (key == u'v')
-            QTest::keyClick(list_, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Down);
         else
-            QTest::keyClicks(list_, QString(key));
+            QTest::keyClicks(list, QString(key));
     }
-    const int index = list_->SelectedIndex();
-    QCOMPARE(index < 0 ? QString() : list_->TextAt(index), selected);
-    QCOMPARE(list_->TypedLetters(), typed);
+    const int index = list->SelectedIndex();
+    QCOMPARE(index < 0 ? QString() : list->TextAt(index), selected);
+    QCOMPARE(list->TypedLetters(), typed);
 }
 
 void ListBoxTest::lettersAreForgottenAfterAPause() {
     for (const char* name : {"Bob", "Oscar"})
-        list_->Append(QString::fromLatin1(name));
-    QTest::keyClicks(list_, QStringLiteral("b"));
-    QTest::qWait(TRzListBox::kLetterMemoryMs + 200);
-    QTest::keyClicks(list_, QStringLiteral("o"));
-    QCOMPARE(list_->TextAt(list_->SelectedIndex()), QStringLiteral("Oscar"));
-    QCOMPARE(list_->TypedLetters(), QStringLiteral("o"));
+        list->Append(QString::fromLatin1(name));
+    QTest::keyClicks(list, QStringLiteral("b"));
+    QTest::qWait(ListBox::kLetterMemoryMs + 200);
+    QTest::keyClicks(list, QStringLiteral("o"));
+    QCOMPARE(list->TextAt(list->SelectedIndex()), QStringLiteral("Oscar"));
+    QCOMPARE(list->TypedLetters(), QStringLiteral("o"));
 }
 
 static void MoveMouse(QWidget* widget, const QPoint& pos) {
@@ -115,20 +115,20 @@ static void MoveMouse(QWidget* widget, const QPoint& pos) {
 }
 
 void ListBoxTest::hintShowsLongEntriesWhole() {
-    list_->Append(QStringLiteral("short"));
-    list_->Append(QStringLiteral("a\tname far too long to fit into the list box at all"));
-    const QPoint overLong = list_->visualItemRect(list_->item(1)).center();
-    const QPoint overShort = list_->visualItemRect(list_->item(0)).center();
-    MoveMouse(list_->viewport(), overLong);
-    QVERIFY(list_->HintVisible());
-    QCOMPARE(list_->HintText(), QStringLiteral("a        name far too long to fit into the list box at all"));
-    MoveMouse(list_->viewport(), overShort);
-    QVERIFY(!list_->HintVisible());
-    MoveMouse(list_->viewport(), overLong);
-    QVERIFY(list_->HintVisible());
+    list->Append(QStringLiteral("short"));
+    list->Append(QStringLiteral("a\tname far too long to fit into the list box at all"));
+    const QPoint overLong = list->visualItemRect(list->item(1)).center();
+    const QPoint overShort = list->visualItemRect(list->item(0)).center();
+    MoveMouse(list->viewport(), overLong);
+    QVERIFY(list->HintVisible());
+    QCOMPARE(list->HintText(), QStringLiteral("a        name far too long to fit into the list box at all"));
+    MoveMouse(list->viewport(), overShort);
+    QVERIFY(!list->HintVisible());
+    MoveMouse(list->viewport(), overLong);
+    QVERIFY(list->HintVisible());
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(list_, &leave);
-    QVERIFY(!list_->HintVisible());
+    QApplication::sendEvent(list, &leave);
+    QVERIFY(!list->HintVisible());
 }
 
 void ListBoxTest::deleteKeepsTheSelectedPosition_data() {
@@ -150,12 +150,12 @@ void ListBoxTest::deleteKeepsTheSelectedPosition() {
     QFETCH(int, deleted);
     QFETCH(int, selectedAfter);
     for (int i = 0; i < count; ++i)
-        list_->Append(QString::number(i));
+        list->Append(QString::number(i));
     if (selected >= 0)
-        list_->setCurrentRow(selected);
-    list_->DeleteAt(deleted);
-    QCOMPARE(list_->Count(), count - 1);
-    QCOMPARE(list_->SelectedIndex(), selectedAfter);
+        list->setCurrentRow(selected);
+    list->DeleteAt(deleted);
+    QCOMPARE(list->Count(), count - 1);
+    QCOMPARE(list->SelectedIndex(), selectedAfter);
 }
 
 QTEST_MAIN(ListBoxTest)

@@ -3,10 +3,10 @@
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "TestFolder.h"
-#include "display/JpegDecoder.h"
-#include "display/PhotoBox.h"
-#include "platform/ErrorBox.h"
-#include "platform/Failure.h"
+#include "photo/JpegDecoder.h"
+#include "photo/PhotoBox.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Failure.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -78,16 +78,16 @@ private slots:
 
 private:
     QImage Render();
-    QRgb Face() const { return box_->palette().color(QPalette::Button).rgb(); }
+    QRgb Face() const { return box->palette().color(QPalette::Button).rgb(); }
 
-    TestFolder folder_;
-    QWidget* window_ = nullptr;
-    PhotoBox* box_ = nullptr;
-    QStringList boxes_;
+    TestFolder folder;
+    QWidget* window = nullptr;
+    PhotoBox* box = nullptr;
+    QStringList boxes;
 };
 
 void PhotoBoxTest::initTestCase() {
-    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes_ << text; });
+    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes << text; });
 }
 
 void PhotoBoxTest::cleanupTestCase() {
@@ -95,19 +95,19 @@ void PhotoBoxTest::cleanupTestCase() {
 }
 
 void PhotoBoxTest::init() {
-    window_ = new QWidget;
-    window_->resize(688, 453);
-    box_ = new PhotoBox(window_, QRect(240, 128, 209, 193));
-    boxes_.clear();
+    window = new QWidget;
+    window->resize(688, 453);
+    box = new PhotoBox(window, QRect(240, 128, 209, 193));
+    boxes.clear();
 }
 
 void PhotoBoxTest::cleanup() {
-    delete window_;
+    delete window;
     PhotoBox::SetPaletteDisplayForTesting(false);
 }
 
 QImage PhotoBoxTest::Render() {
-    const QImage image = box_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QApplication::processEvents();  // error boxes come after the paint
     return image;
 }
@@ -133,22 +133,22 @@ void PhotoBoxTest::loadFailures() {
     QBuffer pngBytes;
     pngBytes.open(QIODevice::WriteOnly);
     png.save(&pngBytes, "PNG");
-    folder_.File("png.JPG", pngBytes.data());
-    folder_.File("text.JPG", "just some text");
-    folder_.Fifo("fifo.JPG");
-    folder_.Folder("folder.JPG");
-    folder_.Link("zero.JPG", "/dev/zero");
-    box_->LoadPhoto(folder_.SolidPhoto("before.JPG", QSize(30, 20), Qt::green));
+    folder.File("png.JPG", pngBytes.data());
+    folder.File("text.JPG", "just some text");
+    folder.Fifo("fifo.JPG");
+    folder.Folder("folder.JPG");
+    folder.Link("zero.JPG", "/dev/zero");
+    box->LoadPhoto(folder.SolidPhoto("before.JPG", QSize(30, 20), Qt::green));
 
-    const QByteArray path = folder_.Path() + name;
+    const QByteArray path = folder.Path() + name;
     try {
-        box_->LoadPhoto(path);
+        box->LoadPhoto(path);
         QFAIL("loaded");
     } catch (const Failure& failure) {
         QCOMPARE(failure.Message(), message.contains("%1") ? message.arg(QString::fromUtf8(path)) : message);
     }
     // The photo shown before stays.
-    QCOMPARE(QSize(box_->PhotoWidth(), box_->PhotoHeight()), QSize(30, 20));
+    QCOMPARE(QSize(box->PhotoWidth(), box->PhotoHeight()), QSize(30, 20));
 }
 
 void PhotoBoxTest::extensionsThatLoad_data() {
@@ -159,9 +159,9 @@ void PhotoBoxTest::extensionsThatLoad_data() {
 
 void PhotoBoxTest::extensionsThatLoad() {
     QFETCH(QByteArray, name);
-    box_->LoadPhoto(folder_.SolidPhoto(name, QSize(12, 34), Qt::blue));
-    QCOMPARE(QSize(box_->PhotoWidth(), box_->PhotoHeight()), QSize(12, 34));
-    QCOMPARE(box_->CurrentState(), PhotoBox::State::Loaded);
+    box->LoadPhoto(folder.SolidPhoto(name, QSize(12, 34), Qt::blue));
+    QCOMPARE(QSize(box->PhotoWidth(), box->PhotoHeight()), QSize(12, 34));
+    QCOMPARE(box->CurrentState(), PhotoBox::State::Loaded);
 }
 
 void PhotoBoxTest::destinationRect_data() {
@@ -201,9 +201,9 @@ void PhotoBoxTest::opaqueState() {
     QFETCH(bool, stretch);
     QFETCH(bool, opaque);
     if (photo.isValid())
-        box_->LoadPhoto(folder_.SolidPhoto("o.JPG", photo, Qt::gray));
-    box_->SetStretch(stretch);
-    QCOMPARE(box_->Opaque(), opaque);
+        box->LoadPhoto(folder.SolidPhoto("o.JPG", photo, Qt::gray));
+    box->SetStretch(stretch);
+    QCOMPARE(box->Opaque(), opaque);
 }
 
 void PhotoBoxTest::emptyBoxShowsTheWindowColour() {
@@ -214,7 +214,7 @@ void PhotoBoxTest::emptyBoxShowsTheWindowColour() {
 }
 
 void PhotoBoxTest::smallPhotoIsCentredUnscaled() {
-    box_->LoadPhoto(folder_.SolidPhoto("small.JPG", QSize(100, 80), QColor(0, 0, 255)),
+    box->LoadPhoto(folder.SolidPhoto("small.JPG", QSize(100, 80), QColor(0, 0, 255)),
                     [](int, int, int, int) { return false; });
     const QImage image = Render();
     const QRgb blue = qRgb(0, 0, 255);
@@ -226,13 +226,13 @@ void PhotoBoxTest::smallPhotoIsCentredUnscaled() {
     QCOMPARE(image.pixel(100, 55), Face());
     QCOMPARE(image.pixel(100, 136), Face());
     QCOMPARE(image.pixel(208, 192), Face());
-    QCOMPARE(box_->CurrentState(), PhotoBox::State::Decoded);
+    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
 }
 
 void PhotoBoxTest::boxSizedPhotoFillsTheBox() {
     const QImage source = Gradient(QSize(209, 193));
-    box_->LoadPhoto(folder_.Photo("full.JPG", source), [](int, int, int, int) { return false; });
-    QVERIFY(box_->Opaque());
+    box->LoadPhoto(folder.Photo("full.JPG", source), [](int, int, int, int) { return false; });
+    QVERIFY(box->Opaque());
     const QImage image = Render();
     for (const QPoint p : {QPoint(0, 0), QPoint(208, 0), QPoint(0, 192), QPoint(208, 192), QPoint(104, 96)})
         QVERIFY2(Near(image.pixel(p), source.pixel(p)), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
@@ -241,9 +241,9 @@ void PhotoBoxTest::boxSizedPhotoFillsTheBox() {
 void PhotoBoxTest::stretchedPhotoHasNoBlendedPixels() {
     // 8-pixel blocks line up with JPEG's own blocks, so the decoded photo
     // holds only the two colours; any pixel in between would be a blend.
-    box_->LoadPhoto(folder_.Photo("blocks.JPG", Blocks(QSize(640, 480), 8, Qt::black, Qt::white)),
+    box->LoadPhoto(folder.Photo("blocks.JPG", Blocks(QSize(640, 480), 8, Qt::black, Qt::white)),
                     [](int w, int h, int bw, int bh) { return w > bw || h > bh; });
-    QVERIFY(box_->Stretch());
+    QVERIFY(box->Stretch());
     const QImage image = Render();
     int blended = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -253,9 +253,9 @@ void PhotoBoxTest::stretchedPhotoHasNoBlendedPixels() {
 }
 
 void PhotoBoxTest::smallPhotoAfterStretchedLeavesNoRemains() {
-    box_->LoadPhoto(folder_.SolidPhoto("big.JPG", QSize(640, 480), Qt::red), [](int, int, int, int) { return true; });
+    box->LoadPhoto(folder.SolidPhoto("big.JPG", QSize(640, 480), Qt::red), [](int, int, int, int) { return true; });
     QVERIFY(Near(Render().pixel(0, 0), qRgb(255, 0, 0)));
-    box_->LoadPhoto(folder_.SolidPhoto("little.JPG", QSize(20, 20), Qt::blue), [](int, int, int, int) { return false; });
+    box->LoadPhoto(folder.SolidPhoto("little.JPG", QSize(20, 20), Qt::blue), [](int, int, int, int) { return false; });
     const QImage image = Render();
     QCOMPARE(image.pixel(0, 0), Face());
     QCOMPARE(image.pixel(208, 192), Face());
@@ -288,14 +288,14 @@ void PhotoBoxTest::grayscaleIs236DitheredLevels() {
 
 void PhotoBoxTest::progressiveIsDrawnComplete() {
     const QImage source = Gradient(QSize(209, 193));
-    box_->LoadPhoto(folder_.File("progressive.JPG", JpegWriter::Encode(source, JpegWriter::Kind::Progressive)),
+    box->LoadPhoto(folder.File("progressive.JPG", JpegWriter::Encode(source, JpegWriter::Kind::Progressive)),
                     [](int, int, int, int) { return false; });
     const QImage image = Render();
-    QCOMPARE(box_->CurrentState(), PhotoBox::State::Decoded);
+    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
     for (int y = 0; y < 193; y += 16)
         for (int x = 0; x < 209; x += 16)
             QVERIFY(Near(image.pixel(x, y), source.pixel(x, y)));
-    QVERIFY(boxes_.isEmpty());
+    QVERIFY(boxes.isEmpty());
 }
 
 void PhotoBoxTest::cmykIsShownInItsColours() {
@@ -304,10 +304,10 @@ void PhotoBoxTest::cmykIsShownInItsColours() {
     for (int y = 0; y < stripes.height(); ++y)
         for (int x = 0; x < stripes.width(); ++x)
             stripes.setPixel(x, y, colours[x * 4 / stripes.width()]);
-    box_->LoadPhoto(folder_.File("cmyk.JPG", JpegWriter::Encode(stripes, JpegWriter::Kind::AdobeCmyk, 100)),
+    box->LoadPhoto(folder.File("cmyk.JPG", JpegWriter::Encode(stripes, JpegWriter::Kind::AdobeCmyk, 100)),
                     [](int, int, int, int) { return false; });
     const QImage image = Render();
-    QVERIFY(boxes_.isEmpty());
+    QVERIFY(boxes.isEmpty());
     for (int i = 0; i < 4; ++i) {
         const QPoint p(i * 52 + 26, 96);
         QVERIFY2(Near(image.pixel(p), colours[i], 12), qPrintable(QColor(image.pixel(p)).name()));
@@ -335,35 +335,35 @@ void PhotoBoxTest::decodeFailuresAreShownOnce_data() {
 void PhotoBoxTest::decodeFailuresAreShownOnce() {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    box_->LoadPhoto(folder_.File("bad.JPG", content), [](int w, int h, int bw, int bh) { return w > bw || h > bh; });
+    box->LoadPhoto(folder.File("bad.JPG", content), [](int w, int h, int bw, int bh) { return w > bw || h > bh; });
     Render();
-    QCOMPARE(boxes_, QStringList{message});
-    QCOMPARE(box_->CurrentState(), PhotoBox::State::Failed);
+    QCOMPARE(boxes, QStringList{message});
+    QCOMPARE(box->CurrentState(), PhotoBox::State::Failed);
     const QImage again = Render();
-    QCOMPARE(boxes_.size(), 1);
+    QCOMPARE(boxes.size(), 1);
     QCOMPARE(again.pixel(104, 96), Face());  // nothing to draw
 }
 
 void PhotoBoxTest::truncatedPhotoIsShownWithoutReport() {
     const QByteArray whole = JpegWriter::Encode(Gradient(QSize(200, 150)));
-    box_->LoadPhoto(folder_.File("cut.JPG", whole.left(whole.size() / 2)), [](int, int, int, int) { return false; });
-    QCOMPARE(QSize(box_->PhotoWidth(), box_->PhotoHeight()), QSize(200, 150));
+    box->LoadPhoto(folder.File("cut.JPG", whole.left(whole.size() / 2)), [](int, int, int, int) { return false; });
+    QCOMPARE(QSize(box->PhotoWidth(), box->PhotoHeight()), QSize(200, 150));
     const QImage image = Render();
-    QVERIFY(boxes_.isEmpty());
-    QCOMPARE(box_->CurrentState(), PhotoBox::State::Decoded);
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
     QVERIFY(Near(image.pixel(4 + 10, 21 + 5), Gradient(QSize(200, 150)).pixel(10, 5)));
 }
 
 void PhotoBoxTest::loadingWhileDrawingIsSafe() {
     // A worker swaps photos and their fit while the window thread draws:
     // every drawing shows one photo with its own fit, never a mix.
-    const QByteArray big = folder_.SolidPhoto("big.JPG", QSize(400, 300), Qt::red);
-    const QByteArray small = folder_.SolidPhoto("small.JPG", QSize(20, 20), Qt::blue);
+    const QByteArray big = folder.SolidPhoto("big.JPG", QSize(400, 300), Qt::red);
+    const QByteArray small = folder.SolidPhoto("small.JPG", QSize(20, 20), Qt::blue);
     const auto fit = [](int w, int h, int bw, int bh) { return w > bw || h > bh; };
     std::atomic<bool> done{false};
     std::thread worker([&] {
         for (int i = 0; i < 300; ++i)
-            box_->LoadPhoto(i % 2 ? small : big, fit);
+            box->LoadPhoto(i % 2 ? small : big, fit);
         done = true;
     });
     int frames = 0;
@@ -378,7 +378,7 @@ void PhotoBoxTest::loadingWhileDrawingIsSafe() {
     }
     worker.join();
     QVERIFY(frames > 0);
-    QVERIFY(boxes_.isEmpty());
+    QVERIFY(boxes.isEmpty());
 }
 
 QTEST_MAIN(PhotoBoxTest)

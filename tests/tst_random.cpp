@@ -1,6 +1,6 @@
 // The draw's random source.
 
-#include "random/DrawRandom.h"
+#include "draw/DrawRandom.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // The candidate list as built from the program folder, and the program folder itself.
 
 #include "TestFolder.h"
-#include "Unit1/TForm1.h"
-#include "platform/ErrorBox.h"
-#include "platform/FolderListing.h"
-#include "platform/ProgramFolder.h"
-#include "platform/TRzListBox.h"
+#include "desktop/FolderListing.h"
+#include "desktop/ProgramFolder.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ListBox.h"
+#include "window/RaffleWindow.h"
 
 #include <QDir>
 #include <QTest>
@@ -28,11 +28,11 @@ private slots:
     void programFolder();
 
 private:
-    QStringList boxes_;
+    QStringList boxes;
 };
 
 void RosterTest::initTestCase() {
-    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes_ << text; });
+    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes << text; });
 }
 
 void RosterTest::cleanupTestCase() {
@@ -74,16 +74,16 @@ void RosterTest::listsThePhotoFiles() {
     for (const QByteArray& name : folders)
         folder.Folder(name);
 
-    boxes_.clear();
-    TForm1 form(folder.Path());
+    boxes.clear();
+    RaffleWindow form(folder.Path());
     Entries listed;
-    for (int i = 0; i < form.RzListBox1->Count(); ++i)
-        listed.append({form.RzListBox1->TextAt(i), form.RzListBox1->FileNameAt(i)});
+    for (int i = 0; i < form.candidateList->Count(); ++i)
+        listed.append({form.candidateList->TextAt(i), form.candidateList->FileNameAt(i)});
     std::sort(listed.begin(), listed.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(listed, expected);
-    QCOMPARE(form.RzListBox2->Count(), 0);
-    QVERIFY(boxes_.isEmpty());
+    QCOMPARE(form.winnerList->Count(), 0);
+    QVERIFY(boxes.isEmpty());
 }
 
 void RosterTest::keepsTheListingOrder() {
@@ -99,18 +99,18 @@ void RosterTest::keepsTheListingOrder() {
     QCOMPARE(order.size(), 41);  // folders and links to folders skipped, the dangling link listed
     QVERIFY(!order.contains("dir.JPG") && !order.contains("to-dir.JPG"));
 
-    TForm1 form(folder.Path());
+    RaffleWindow form(folder.Path());
     QByteArrayList listed;
-    for (int i = 0; i < form.RzListBox1->Count(); ++i)
-        listed << form.RzListBox1->FileNameAt(i);
+    for (int i = 0; i < form.candidateList->Count(); ++i)
+        listed << form.candidateList->FileNameAt(i);
     QCOMPARE(listed, order);
 }
 
 void RosterTest::missingFolderGivesAnEmptyList() {
-    boxes_.clear();
-    TForm1 form("/nonexistent/folder/");
-    QCOMPARE(form.RzListBox1->Count(), 0);
-    QVERIFY(boxes_.isEmpty());
+    boxes.clear();
+    RaffleWindow form("/nonexistent/folder/");
+    QCOMPARE(form.candidateList->Count(), 0);
+    QVERIFY(boxes.isEmpty());
 }
 
 void RosterTest::programFolder_data() {

@@ -1,16 +1,16 @@
 // The main window: its layout, placement, focus, fonts and the error box.
 
 #include "TestFolder.h"
-#include "Unit1/TForm1.h"
-#include "display/PhotoBox.h"
-#include "platform/Application.h"
-#include "platform/ErrorBox.h"
-#include "platform/FontSubstitutes.h"
-#include "platform/PngPictureBox.h"
-#include "platform/TButton.h"
-#include "platform/TLabel.h"
-#include "platform/TPanel.h"
-#include "platform/TRzListBox.h"
+#include "desktop/Application.h"
+#include "desktop/FontSubstitutes.h"
+#include "photo/PhotoBox.h"
+#include "widgets/BevelPanel.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ListBox.h"
+#include "widgets/PictureBox.h"
+#include "widgets/PushButton.h"
+#include "widgets/TextLabel.h"
+#include "window/RaffleWindow.h"
 
 #include <QFontMetrics>
 #include <QSignalSpy>
@@ -36,7 +36,7 @@ private slots:
     void failureInFormCreateIsShownWithTheTitle();
 
 private:
-    TestFolder folder_;
+    TestFolder folder;
 };
 
 void WindowTest::initTestCase() {
@@ -47,24 +47,24 @@ void WindowTest::controlGeometry_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("bounds");
-    QTest::newRow("Image1") << "Image1" << "window" << QRect(240, 128, 209, 193);
-    QTest::newRow("Button1") << "Button1" << "window" << QRect(304, 344, 75, 25);
-    QTest::newRow("Image2") << "Image2" << "window" << QRect(315, 40, 57, 49);
-    QTest::newRow("Panel1") << "Panel1" << "window" << QRect(0, 0, 185, 453);
-    QTest::newRow("Label1") << "Label1" << "Panel1" << QRect(1, 1, 183, 18);
-    QTest::newRow("RzListBox1") << "RzListBox1" << "Panel1" << QRect(1, 19, 183, 433);
-    QTest::newRow("Panel2") << "Panel2" << "window" << QRect(503, 0, 185, 453);
-    QTest::newRow("Label2") << "Label2" << "Panel2" << QRect(1, 1, 183, 18);
-    QTest::newRow("RzListBox2") << "RzListBox2" << "Panel2" << QRect(1, 19, 183, 433);
+    QTest::newRow("photoBox") << "photoBox" << "window" << QRect(240, 128, 209, 193);
+    QTest::newRow("startStopButton") << "startStopButton" << "window" << QRect(304, 344, 75, 25);
+    QTest::newRow("oxPicture") << "oxPicture" << "window" << QRect(315, 40, 57, 49);
+    QTest::newRow("candidateColumn") << "candidateColumn" << "window" << QRect(0, 0, 185, 453);
+    QTest::newRow("candidateHeading") << "candidateHeading" << "candidateColumn" << QRect(1, 1, 183, 18);
+    QTest::newRow("candidateList") << "candidateList" << "candidateColumn" << QRect(1, 19, 183, 433);
+    QTest::newRow("winnerColumn") << "winnerColumn" << "window" << QRect(503, 0, 185, 453);
+    QTest::newRow("winnerHeading") << "winnerHeading" << "winnerColumn" << QRect(1, 1, 183, 18);
+    QTest::newRow("winnerList") << "winnerList" << "winnerColumn" << QRect(1, 19, 183, 433);
 }
 
-static QWidget* Control(TForm1& form, const QString& name) {
+static QWidget* Control(RaffleWindow& form, const QString& name) {
     const QHash<QString, QWidget*> controls = {
-        {"window", &form},           {"Image1", form.Image1},         {"Button1", form.Button1},
-        {"Panel1", form.Panel1},     {"RzListBox1", form.RzListBox1}, {"Label1", form.Label1},
-        {"Panel2", form.Panel2},     {"Label2", form.Label2},         {"RzListBox2", form.RzListBox2},
-        {"Label3", form.Label3},     {"Image2", form.Image2},         {"Label4", form.Label4},
-        {"Label5", form.Label5},     {"Label9", form.Label9},
+        {"window", &form},           {"photoBox", form.photoBox},         {"startStopButton", form.startStopButton},
+        {"candidateColumn", form.candidateColumn},     {"candidateList", form.candidateList}, {"candidateHeading", form.candidateHeading},
+        {"winnerColumn", form.winnerColumn},     {"winnerHeading", form.winnerHeading},         {"winnerList", form.winnerList},
+        {"greetingStart", form.greetingStart},     {"oxPicture", form.oxPicture},         {"greetingEnd", form.greetingEnd},
+        {"credits", form.credits},     {"makerLink", form.makerLink},
     };
     return controls.value(name);
 }
@@ -73,7 +73,7 @@ void WindowTest::controlGeometry() {
     QFETCH(QString, control);
     QFETCH(QString, parent);
     QFETCH(QRect, bounds);
-    TForm1 form(folder_.Path());
+    RaffleWindow form(folder.Path());
     QWidget* widget = Control(form, control);
     QVERIFY(widget);
     QCOMPARE(widget->parentWidget(), Control(form, parent));
@@ -84,18 +84,18 @@ void WindowTest::selfSizingLabelsKeepLeftAndTop_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QPoint>("topLeft");
     QTest::addColumn<int>("maxRight");
-    QTest::newRow("Label3") << "Label3" << QPoint(200, 48) << 315;
-    QTest::newRow("Label4") << "Label4" << QPoint(384, 48) << 503;
-    QTest::newRow("Label5") << "Label5" << QPoint(200, 427) << 370;
-    QTest::newRow("Label9") << "Label9" << QPoint(370, 426) << 370 + 126;
+    QTest::newRow("greetingStart") << "greetingStart" << QPoint(200, 48) << 315;
+    QTest::newRow("greetingEnd") << "greetingEnd" << QPoint(384, 48) << 503;
+    QTest::newRow("credits") << "credits" << QPoint(200, 427) << 370;
+    QTest::newRow("makerLink") << "makerLink" << QPoint(370, 426) << 370 + 126;
 }
 
 void WindowTest::selfSizingLabelsKeepLeftAndTop() {
     QFETCH(QString, control);
     QFETCH(QPoint, topLeft);
     QFETCH(int, maxRight);
-    TForm1 form(folder_.Path());
-    auto* label = qobject_cast<TLabel*>(Control(form, control));
+    RaffleWindow form(folder.Path());
+    auto* label = qobject_cast<TextLabel*>(Control(form, control));
     QVERIFY(label);
     QCOMPARE(label->pos(), topLeft);
     const QFontMetrics metrics(label->font());
@@ -104,7 +104,7 @@ void WindowTest::selfSizingLabelsKeepLeftAndTop() {
 }
 
 void WindowTest::frameIsFixed() {
-    TForm1 form(folder_.Path());
+    RaffleWindow form(folder.Path());
     QCOMPARE(form.size(), QSize(688, 453));
     QCOMPARE(form.minimumSize(), QSize(688, 453));
     QCOMPARE(form.maximumSize(), QSize(688, 453));
@@ -113,13 +113,13 @@ void WindowTest::frameIsFixed() {
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(form.Button1->text(), QStringLiteral("开始"));
-    QCOMPARE(form.Label1->Text(), QStringLiteral("参与人员"));
-    QCOMPARE(form.Label2->Text(), QStringLiteral("中奖人员"));
-    QCOMPARE(form.Label3->Text(), QStringLiteral("祝大家"));
-    QCOMPARE(form.Label4->Text(), QStringLiteral("年大吉"));
-    QCOMPARE(form.Label9->Text(), TForm1::MakerAddress());
-    QVERIFY(!form.StopFlag);
+    QCOMPARE(form.startStopButton->text(), QStringLiteral("开始"));
+    QCOMPARE(form.candidateHeading->Text(), QStringLiteral("参与人员"));
+    QCOMPARE(form.winnerHeading->Text(), QStringLiteral("中奖人员"));
+    QCOMPARE(form.greetingStart->Text(), QStringLiteral("祝大家"));
+    QCOMPARE(form.greetingEnd->Text(), QStringLiteral("年大吉"));
+    QCOMPARE(form.makerLink->Text(), RaffleWindow::MakerAddress());
+    QVERIFY(!form.stopRequested);
 }
 
 void WindowTest::centredPosition_data() {
@@ -137,15 +137,15 @@ void WindowTest::centredPosition() {
     QFETCH(QSize, desktop);
     QFETCH(QSize, outer);
     QFETCH(QPoint, position);
-    QCOMPARE(TForm1::CentredPosition(desktop, outer), position);
+    QCOMPARE(RaffleWindow::CentredPosition(desktop, outer), position);
 }
 
 void WindowTest::focusAndTabOrder() {
-    TForm1 form(folder_.Path());
+    RaffleWindow form(folder.Path());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), form.Button1);
-    const QList<QWidget*> cycle = {form.RzListBox1, form.RzListBox2, form.Button1};
+    QCOMPARE(QApplication::focusWidget(), form.startStopButton);
+    const QList<QWidget*> cycle = {form.candidateList, form.winnerList, form.startStopButton};
     for (QWidget* next : cycle) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -153,16 +153,16 @@ void WindowTest::focusAndTabOrder() {
 }
 
 void WindowTest::enterAndSpacePressTheButton() {
-    TForm1 form(folder_.Path());
+    RaffleWindow form(folder.Path());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QSignalSpy clicks(form.Button1, &QPushButton::clicked);
-    QTest::keyClick(form.Button1, Qt::Key_Return);
-    QTest::keyClick(form.Button1, Qt::Key_Enter);
-    QTest::keyClick(form.Button1, Qt::Key_Space);
+    QSignalSpy clicks(form.startStopButton, &QPushButton::clicked);
+    QTest::keyClick(form.startStopButton, Qt::Key_Return);
+    QTest::keyClick(form.startStopButton, Qt::Key_Enter);
+    QTest::keyClick(form.startStopButton, Qt::Key_Space);
     QCOMPARE(clicks.count(), 3);
     // Empty list: the draw ends at once, the caption alternates anyway.
-    QCOMPARE(form.Button1->text(), QStringLiteral("停止"));
+    QCOMPARE(form.startStopButton->text(), QStringLiteral("停止"));
 }
 
 void WindowTest::substituteFontsMatchTheLayout() {
@@ -196,17 +196,17 @@ void WindowTest::errorBoxText() {
 }
 
 void WindowTest::failureInFormCreateIsShownWithTheTitle() {
-    TestFolder folder;
+    TestFolder photos;
     for (const char* name : {"a.JPG", "b.JPG", "c.JPG"})
-        folder.File(name);
+        photos.File(name);
     QStringList shown;
     ErrorBox::SetPresenterForTesting([&](const QString& caption, const QString& text) { shown << caption << text; });
-    TRzListBox::SetRowLimitForTesting(2);
+    ListBox::SetRowLimitForTesting(2);
     {
-        TForm1 form(folder.Path());
-        QCOMPARE(form.RzListBox1->Count(), 2);
+        RaffleWindow form(photos.Path());
+        QCOMPARE(form.candidateList->Count(), 2);
     }
-    TRzListBox::SetRowLimitForTesting(INT_MAX);
+    ListBox::SetRowLimitForTesting(INT_MAX);
     ErrorBox::SetPresenterForTesting({});
     QCOMPARE(shown, QStringList({QStringLiteral("墨枢照片自动抽奖"), QStringLiteral("Unable to insert a line.")}));
 }

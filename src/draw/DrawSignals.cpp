@@ -1,0 +1,45 @@
+#include "DrawSignals.h"
+
+void DrawSignals::RequestStop() {
+    std::lock_guard lock(mutex);
+    stop = true;
+    wake.notify_all();
+}
+
+void DrawSignals::Abort() {
+    std::lock_guard lock(mutex);
+    abort = true;
+    wake.notify_all();
+}
+
+void DrawSignals::MarkFinished() {
+    std::lock_guard lock(mutex);
+    finished = true;
+    wake.notify_all();
+}
+
+bool DrawSignals::Finished() const {
+    std::lock_guard lock(mutex);
+    return finished;
+}
+
+bool DrawSignals::WaitFinished(DrawSignals& waiter) {
+    // Polls the waiter's abort: the two workers do not share a lock.
+    std::unique_lock lock(mutex);
+    while (!finished) {
+        if (waiter.Aborted())
+            return false;
+        wake.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void DrawSignals::Pause(std::chrono::milliseconds pause) {
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, pause, [this] { return StopRequested(); });
+}
+
+std::mutex& DrawSignals::HandOff() {
+    static std::mutex handOff;
+    return handOff;
+}

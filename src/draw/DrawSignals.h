@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QObject>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// What the window thread and one draw worker share: the worker's own Stop,
+// the abort at shutdown, its end, and the hand-back of the operations that
+// the worker has the window thread carry out for it.
+class DrawSignals : public std::enable_shared_from_this<DrawSignals> {
+public:
+    struct AbortedCall {};
+
+    void RequestStop();
+    void Abort();
+    bool StopRequested() const { return stop.load() || abort.load(); }
+    bool Aborted() const { return abort.load(); }
+
+    void MarkFinished();
+    bool Finished() const;
+    // Waits until this worker has ended; false when aborted first.
+    bool WaitFinished(DrawSignals& waiter);
+
+    // Sleeps for the pause, or less when a Stop or the abort comes.
+    void Pause(std::chrono::milliseconds pause);
+
+    // Has the window thread run fn and waits for its result; raises what fn
+    // raised, or AbortedCall when the window closes meanwhile. The window thread
+    // never waits here, so it cannot block on a worker that waits for it.
+    template <class Fn>
+    auto CallOnWindowThread(QObject* context, Fn fn) -> decltype(fn());
+
+private:
+    template <class T>
+    struct Call {
+        bool done = false;
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+
+    static std::mutex& HandOff();
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> abort{false};
+    bool finished = false;
+};
+
+template <class Fn>
+auto DrawSignals::CallOnWindowThread(QObject* context, Fn fn) -> decltype(fn()) {
+    using T = decltype(fn());
+    auto call = std::make_shared<Call<T>>();
+    // The posted call keeps the signals alive: the worker may be gone by the time it runs.
+    // Qt hands the call over through its own queue, whose locks ThreadSanitizer
+    // cannot see; HandOff() makes the hand-over visible to it as well.
+    {
+        std::lock_guard handOff(HandOff());
+        QMetaObject::invokeMethod(
+            context,
+            [self = shared_from_this(), call, fn = std::move(fn)]() mutable {
+                { std::lock_guard received(HandOff()); }
+                std::optional<T> value;
+                std::exception_ptr error;
+                try {
+                    value.emplace(fn());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                std::lock_guard lock(self->mutex);
+                call->value = std::move(value);
+                call->error = error;
+                call->done = true;
+                self->wake.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return call->done || abort.load(); });
+    if (!call->done)
+        throw AbortedCall{};
+    if (call->error)
+        std::rethrow_exception(call->error);
+    return std::move(*call->value);
+}

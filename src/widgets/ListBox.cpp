@@ -1,0 +1,251 @@
+#include "ListBox.h"
+
+#include "Failure.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <climits>
+
+namespace {
+
+int& RowLimit() {
+    static int limit = INT_MAX;
+    return limit;
+}
+
+// Rows exactly one line of the font high, drawn like the desktop's list:
+// the text 2 pixels in, the selected row in the highlight colours.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + 2, ListBox::kRowHeight};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& pal = option.palette;
+        if (selected)
+            painter->fillRect(option.rect, pal.color(QPalette::Active, QPalette::Highlight));
+        painter->setFont(option.font);
+        painter->setPen(pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data().toString());
+        if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active)) {
+            QStyleOptionFocusRect focus;
+            focus.rect = option.rect;
+            focus.palette = pal;
+            focus.backgroundColor = pal.color(selected ? QPalette::Highlight : QPalette::Base);
+            QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+        }
+    }
+};
+
+QString ExpandTabs(QString text) {
+    return text.replace(u'\t', QString(8, u' '));
+}
+
+}  // namespace
+
+ListBox::ListBox(QWidget* parent, const QRect& bounds) : QListWidget(parent) {
+    setGeometry(bounds);
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setLineWidth(2);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    setUniformItemSizes(true);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setItemDelegate(new RowDelegate(this));
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    // The background stays in the window colour whether or not the list has the focus.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(pal);
+}
+
+void ListBox::SetRowLimitForTesting(int limit) {
+    RowLimit() = limit;
+}
+
+void ListBox::Append(const QString& text, const QByteArray& fileName) {
+    if (count() >= RowLimit())
+        throw Failure(QStringLiteral("Unable to insert a line"));
+    auto* item = new QListWidgetItem(text);
+    if (!fileName.isNull())
+        item->setData(Qt::UserRole, fileName);
+    addItem(item);
+}
+
+void ListBox::DeleteAt(int index) {
+    const int selected = SelectedIndex();
+    delete takeItem(index);
+    clearSelection();
+    if (selected >= 0 && count() > 0)
+        SelectRow(qMin(selected, count() - 1));
+    if (hintRow >= count())
+        HideHint();
+}
+
+QString ListBox::TextAt(int index) const {
+    const QListWidgetItem* it = item(index);
+    return it ? it->text() : QString();
+}
+
+QByteArray ListBox::FileNameAt(int index) const {
+    const QListWidgetItem* it = item(index);
+    return it ? it->data(Qt::UserRole).toByteArray() : QByteArray();
+}
+
+int ListBox::SelectedIndex() const {
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : row(selected.front());
+}
+
+void ListBox::SelectRow(int row) {
+    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+// Qt's own keyboard search works differently (it restarts on a repeated
+// letter, has no beep and ignores Backspace); ours is in keyPressEvent.
+void ListBox::keyboardSearch(const QString&) {}
+
+void ListBox::ForgetLetters() {
+    typed.clear();
+}
+
+bool ListBox::SelectByPrefix(const QString& prefix) {
+    for (int row = 0; row < count(); ++row) {
+        if (item(row)->text().startsWith(prefix, Qt::CaseInsensitive)) {
+            SelectRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ListBox::TypeLetter(const QString& letter) {
+    if (!lastLetter.isValid() || lastLetter.elapsed() > kLetterMemoryMs)
+        typed.clear();
+    lastLetter.start();
+    if (SelectByPrefix(typed + letter))
+        typed += letter;
+    else
+        QApplication::beep();
+}
+
+void ListBox::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        ForgetLetters();
+        clearSelection();
+        return;
+    case Qt::Key_Backspace:
+        if (lastLetter.isValid() && lastLetter.elapsed() > kLetterMemoryMs)
+            typed.clear();
+        typed.chop(1);
+        lastLetter.start();
+        if (typed.isEmpty() || !SelectByPrefix(typed)) {
+            if (count() > 0)
+                SelectRow(0);
+        }
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_End:
+    case Qt::Key_Home:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        ForgetLetters();
+        QListWidget::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    const bool printable = !text.isEmpty() && text.front().isPrint() &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (printable) {
+        TypeLetter(text);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void ListBox::mousePressEvent(QMouseEvent* event) {
+    ForgetLetters();
+    QListWidget::mousePressEvent(event);
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent* event) {
+    QListWidget::mouseMoveEvent(event);
+    UpdateHint(event->position().toPoint());
+}
+
+void ListBox::leaveEvent(QEvent* event) {
+    HideHint();
+    QListWidget::leaveEvent(event);
+}
+
+void ListBox::UpdateHint(const QPoint& pos) {
+    const QModelIndex index = indexAt(pos);
+    const bool foreground = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (!index.isValid() || !foreground) {
+        HideHint();
+        return;
+    }
+    const QString text = index.data().toString();
+    const QFontMetrics metrics(font());
+    if (metrics.horizontalAdvance(text) + 2 <= viewport()->width()) {
+        HideHint();
+        return;
+    }
+    if (!hint) {
+        hint = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        hint->setFont(font());
+        hint->setAutoFillBackground(true);
+        hint->setMargin(0);
+        hint->setContentsMargins(1, 0, 1, 0);
+        QPalette pal = hint->palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::ToolTipText));
+        hint->setPalette(pal);
+    }
+    const QString expanded = ExpandTabs(text);
+    if (hintRow != index.row() || hint->text() != expanded || !hint->isVisible()) {
+        hint->setText(expanded);
+        hint->adjustSize();
+        hint->resize(hint->width(), kRowHeight);
+        hint->move(viewport()->mapToGlobal(visualRect(index).topLeft()));
+        hint->show();
+        hintRow = index.row();
+    }
+}
+
+void ListBox::HideHint() {
+    if (hint)
+        hint->hide();
+    hintRow = -1;
+}
+
+bool ListBox::HintVisible() const {
+    return hint && hint->isVisible();
+}
+
+QString ListBox::HintText() const {
+    return hint ? hint->text() : QString();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QListWidget>
+
+class QLabel;
+
+// The list box of both columns: an unsorted single-selection list of text
+// entries, 12 pixels a row, a sunken 2-pixel frame, a vertical scroll bar
+// only when the entries do not fit and never a horizontal one. Long entries
+// are cut off and shown whole in a hint while the mouse is over them.
+// Typing selects by the first letters of an entry (type-to-find).
+//
+// Each entry may carry the exact bytes of the file name it was listed from.
+class ListBox : public QListWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 12;
+    static constexpr int kLetterMemoryMs = 1500;
+
+    ListBox(QWidget* parent, const QRect& bounds);
+
+    // Appends as the last row; raises "Unable to insert a line" when the
+    // list cannot take another row.
+    void Append(const QString& text, const QByteArray& fileName = {});
+    // Deletes the row at index, then selects the same position again (or
+    // the new last row) if a row was selected before.
+    void DeleteAt(int index);
+
+    int Count() const { return count(); }
+    QString TextAt(int index) const;
+    QByteArray FileNameAt(int index) const;
+    int SelectedIndex() const;
+
+    QString TypedLetters() const { return typed; }
+    bool HintVisible() const;
+    QString HintText() const;
+
+    // The most rows a list box takes; tests make it small.
+    static void SetRowLimitForTesting(int limit);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyboardSearch(const QString& search) override;
+
+private:
+    void TypeLetter(const QString& letter);
+    bool SelectByPrefix(const QString& prefix);
+    void SelectRow(int row);
+    void ForgetLetters();
+    void UpdateHint(const QPoint& pos);
+    void HideHint();
+
+    QString typed;
+    QElapsedTimer lastLetter;
+    QLabel* hint = nullptr;
+    int hintRow = -1;
+};

@@ -1,0 +1,165 @@
+#include "RaffleWindow.h"
+
+#include "desktop/Application.h"
+#include "desktop/FolderListing.h"
+#include "desktop/FontSubstitutes.h"
+#include "desktop/WebOpener.h"
+#include "draw/DrawSignals.h"
+#include "draw/DrawWorker.h"
+#include "photo/PhotoBox.h"
+#include "widgets/BevelPanel.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/ListBox.h"
+#include "widgets/PictureBox.h"
+#include "widgets/PushButton.h"
+#include "widgets/TextLabel.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+RaffleWindow::RaffleWindow(const QByteArray& programFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      programFolder(programFolder) {
+    LoadLayout();
+    ErrorBox::Guard([this] { ListCandidates(this); });
+}
+
+RaffleWindow::~RaffleWindow() {
+    // A draw still running is abandoned: no winner. Each worker is woken
+    // wherever it waits (for us, for its predecessor, in its pause) and
+    // joined before the controls it uses go away.
+    for (auto& worker : workers)
+        worker->Abort();
+    workers.clear();
+}
+
+QString RaffleWindow::StartCaption() {
+    return QStringLiteral("开始");
+}
+
+QString RaffleWindow::StopCaption() {
+    return QStringLiteral("停止");
+}
+
+QString RaffleWindow::MakerAddress() {
+    return QStringLiteral("https://example.com/");
+}
+
+QString RaffleWindow::CreditsLine() {
+    return QStringLiteral("photo-raffle 1.0  版权所有");
+}
+
+void RaffleWindow::LoadLayout() {
+    setWindowTitle(Application::Title());
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(FontSubstitutes::Songti(12));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    const QFont windowFont = font();
+    QFont greeting = FontSubstitutes::Kai(35);
+    greeting.setBold(true);
+    QFont link = FontSubstitutes::Songti(12);
+    link.setUnderline(true);
+    const QColor red(255, 0, 0);
+
+    photoBox = new PhotoBox(this, QRect(240, 128, 209, 193));
+    greetingStart = new TextLabel(this, QStringLiteral("祝大家"), greeting, QRect(200, 48, 108, 37));
+    greetingStart->SetTextColor(red);
+    oxPicture = new PictureBox(this, QStringLiteral(":/banner.png"), QRect(315, 40, 57, 49));
+    greetingEnd = new TextLabel(this, QStringLiteral("年大吉"), greeting, QRect(384, 48, 108, 37));
+    greetingEnd->SetTextColor(red);
+    credits = new TextLabel(this, CreditsLine(), windowFont, QRect(200, 427, 162, 12));
+    makerLink = new TextLabel(this, MakerAddress(), link, QRect(370, 426, 126, 12));
+    makerLink->SetTextColor(QColor(0, 0, 255));
+    makerLink->setCursor(Qt::PointingHandCursor);
+    startStopButton = new PushButton(this, StartCaption(), QRect(304, 344, 75, 25));
+
+    // Both columns carry the form designer's default caption of its first
+    // panel ("Panel" and its number); their children always cover it.
+    const QString columnCaption = QStringLiteral("Panel%1").arg(1);
+    candidateColumn = new BevelPanel(this, columnCaption, QRect(0, 0, 185, kClientHeight));
+    const QRect inner = candidateColumn->InnerRect();
+    candidateHeading = new TextLabel(candidateColumn, QStringLiteral("参与人员"), windowFont, QRect(inner.left(), inner.top(), inner.width(), 18));
+    candidateHeading->SetCentered(true);
+    candidateList = new ListBox(candidateColumn, QRect(inner.left(), inner.top() + 18, inner.width(), inner.height() - 18));
+
+    winnerColumn = new BevelPanel(this, columnCaption, QRect(kClientWidth - 185, 0, 185, kClientHeight));
+    winnerHeading = new TextLabel(winnerColumn, QStringLiteral("中奖人员"), windowFont, QRect(inner.left(), inner.top(), inner.width(), 18));
+    winnerHeading->SetCentered(true);
+    winnerList = new ListBox(winnerColumn, QRect(inner.left(), inner.top() + 18, inner.width(), inner.height() - 18));
+
+    for (TextLabel* label : {greetingStart, greetingEnd, credits, makerLink})
+        label->SizeToText();
+
+    // Tab order: the button first (it has the focus when the window opens),
+    // then the two lists; the panels and labels never take the focus.
+    setTabOrder(startStopButton, candidateList);
+    setTabOrder(candidateList, winnerList);
+    startStopButton->setFocus();
+
+    connect(startStopButton, &PushButton::clicked, this, [this] { ErrorBox::Guard([this] { StartOrStop(startStopButton); }); });
+    connect(makerLink, &TextLabel::Clicked, this, [this] { ErrorBox::Guard([this] { OpenMakerLink(makerLink); }); });
+}
+
+void RaffleWindow::ListCandidates(QObject*) {
+    FolderListing::ForEachPhoto(programFolder, [this](const QByteArray& fileName) {
+        candidateList->Append(FolderListing::EntryText(fileName), fileName);
+    });
+}
+
+void RaffleWindow::StartOrStop(QObject*) {
+    if (startStopButton->text() == StartCaption()) {
+        stopRequested = false;
+        ReapFinishedWorkers();
+        std::shared_ptr<DrawSignals> previous = workers.empty() ? nullptr : workers.back()->Signals();
+        workers.push_back(std::make_unique<DrawWorker>(
+            DrawStage{candidateList, winnerList, photoBox, programFolder}, std::move(previous)));
+        startStopButton->setText(StopCaption());
+    } else {
+        startStopButton->setText(StartCaption());
+        stopRequested = true;
+        if (!workers.empty())
+            workers.back()->RequestStop();
+    }
+}
+
+void RaffleWindow::OpenMakerLink(QObject*) {
+    WebOpener::Open(MakerAddress());
+}
+
+void RaffleWindow::ReapFinishedWorkers() {
+    // Only ended workers are joined, so this never waits on a running one.
+    // The newest stays: the next worker waits for it to end.
+    for (size_t i = 0; i + 1 < workers.size();) {
+        if (workers[i]->Finished())
+            workers.erase(workers.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+}
+
+QPoint RaffleWindow::CentredPosition(const QSize& desktop, const QSize& outer) {
+    // Integer division truncates toward zero; a window larger than the
+    // desktop is put at 0 rather than off its top or left edge.
+    return QPoint(qMax(0, (desktop.width() - outer.width()) / 2), qMax(0, (desktop.height() - outer.height()) / 2));
+}
+
+void RaffleWindow::showEvent(QShowEvent* event) {
+    if (!placed) {
+        placed = true;
+        PlaceOnDesktop();
+    }
+    QWidget::showEvent(event);
+}
+
+void RaffleWindow::PlaceOnDesktop() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Measured from the primary screen's origin over the whole virtual desktop.
+    move(screen->geometry().topLeft() + CentredPosition(screen->virtualSize(), frameGeometry().size()));
+}

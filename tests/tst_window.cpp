@@ -33,6 +33,7 @@ private slots:
     void substituteFontsMatchTheLayout();
     void errorBoxText_data();
     void errorBoxText();
+    void oneErrorBoxAtATime();
     void failureInFormCreateIsShownWithTheTitle();
 
 private:
@@ -193,6 +194,21 @@ void WindowTest::errorBoxText() {
     QFETCH(QString, message);
     QFETCH(QString, text);
     QCOMPARE(ErrorBox::BoxText(message), text);
+}
+
+void WindowTest::oneErrorBoxAtATime() {
+    // Failures reported while a box is open (its event loop runs paints and
+    // posted calls) wait for it to be dismissed instead of stacking.
+    QStringList events;
+    ErrorBox::SetPresenterForTesting([&](const QString&, const QString& text) {
+        events << "open " + text;
+        if (text == QStringLiteral("first."))
+            ErrorBox::Show(QStringLiteral("second"));
+        events << "close " + text;
+    });
+    ErrorBox::Show(QStringLiteral("first"));
+    ErrorBox::SetPresenterForTesting({});
+    QCOMPARE(events, QStringList({"open first.", "close first.", "open second.", "close second."}));
 }
 
 void WindowTest::failureInFormCreateIsShownWithTheTitle() {

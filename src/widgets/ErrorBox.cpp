@@ -5,15 +5,37 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QQueue>
+#include <QScopeGuard>
 
 #include <new>
 #include <stdexcept>
 
 namespace {
+
 ErrorBox::Presenter& TestPresenter() {
     static ErrorBox::Presenter presenter;
     return presenter;
 }
+
+// The window thread's own: a box is open, and what waits behind it.
+bool boxOpen = false;
+QQueue<QString> waiting;
+
+void Present(const QString& message) {
+    const QString caption = QGuiApplication::applicationDisplayName();
+    const QString text = ErrorBox::BoxText(message);
+    if (TestPresenter()) {
+        TestPresenter()(caption, text);
+        return;
+    }
+    // Owned by the application, not by a window: it blocks every window of
+    // the program while it is open.
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
 }  // namespace
 
 QString ErrorBox::BoxText(const QString& message) {
@@ -37,17 +59,16 @@ QString ErrorBox::MessageOf(std::exception_ptr failure) {
 }
 
 void ErrorBox::Show(const QString& message) {
-    const QString caption = QGuiApplication::applicationDisplayName();
-    const QString text = BoxText(message);
-    if (TestPresenter()) {
-        TestPresenter()(caption, text);
+    // The box's own event loop runs paints and posted calls, which may
+    // report further failures: they queue here instead of stacking boxes
+    // that would take every click the operator makes.
+    waiting.enqueue(message);
+    if (boxOpen)
         return;
-    }
-    // Owned by the application, not by a window: it blocks every window of
-    // the program while it is open.
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    boxOpen = true;
+    const auto closed = qScopeGuard([] { boxOpen = false; });
+    while (!waiting.isEmpty())
+        Present(waiting.dequeue());
 }
 
 void ErrorBox::ShowLater(const QString& message) {

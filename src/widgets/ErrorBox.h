@@ -18,6 +18,8 @@ public:
     static QString MessageOf(std::exception_ptr failure);
 
     // Shows the box now, modal; returns when the operator has dismissed it.
+    // Only one box is ever open: while one is, the message waits its turn
+    // and is shown once that box is dismissed, and this returns at once.
     static void Show(const QString& message);
 
     // Shows the box from the event loop, once the current event is done

@@ -65,7 +65,7 @@ void MeasureDraw() {
     for (int i = 0; i < 1000; ++i)
         PhotoFile::Load(folder + QStringLiteral("p%1.JPG").arg(i, 4, 10, QChar('0')).toUtf8());
     const double loadMs = Ms(Clock::now() - start) / 1000;
-    const double limit = 1000.0 / (DrawWorker::kPauseMs + loadMs);
+    const double limit = 1000.0 / (int(DrawWorker::kPause.count()) + loadMs);
 
     std::atomic<int> accepted{0};
     DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw&) { ++accepted; });
@@ -97,7 +97,7 @@ void MeasureDraw() {
     }
     std::sort(latencies.begin(), latencies.end());
     printf("stop latency: median %.2f ms, max %.2f ms, against one pass of %.2f ms\n", latencies[latencies.size() / 2],
-           latencies.back(), DrawWorker::kPauseMs + loadMs);
+           latencies.back(), int(DrawWorker::kPause.count()) + loadMs);
     DrawWorker::SetObserverForTesting({});
 }
 
@@ -145,7 +145,7 @@ void MeasureScale() {
     CycleHistory whole(kCount);
     const double bitmapCycle = LongestGapToTheLast(kCount, whole);
     printf("scale: %d candidates, whole cycle, bitmap: longest gap %.3f ms (+ %d ms pause)\n", kCount, bitmapCycle,
-           DrawWorker::kPauseMs);
+           int(DrawWorker::kPause.count()));
 
     CycleHistory lastBitmap(kCount);
     FillAllBut(lastBitmap, kCount, 4242);

@@ -43,6 +43,7 @@ private slots:
     void bitmapAcceptsWhatTheFullScanAccepts();
     void eachCandidateOncePerCycle();
     void winnerIsTheCandidateOnDisplay();
+    void paintedPhotoWinsOverANewerOne();
     void emptyListHaltsUntilTheNextPress();
     void stopBeforeTheFirstPhotoMovesNobody();
     void deletedPhotoEndsTheDrawWithoutWinner();
@@ -55,6 +56,8 @@ private:
     void MakeForm(int photos);
     void Press() { form->startStopButton->click(); }
     QList<DrawWorker::Draw> Draws();
+    QString NameOf(PhotoBox::ShowTag tag);
+    QColor OnDisplay() const { return form->photoBox->grab().toImage().pixelColor(104, 96); }
     QStringList Entries(ListBox* list) const;
 
     TestFolder* folder = nullptr;
@@ -97,11 +100,22 @@ void DrawTest::MakeForm(int photos) {
         folder->SolidPhoto(QByteArray("p") + QByteArray::number(i) + ".JPG", QSize(16, 16), ColourOf(i));
     form = new RaffleWindow(folder->Path());
     rosterAtStart = Entries(form->candidateList);
+    // The winner is what the window painted: it must be on a screen.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
 }
 
 QList<DrawWorker::Draw> DrawTest::Draws() {
     std::lock_guard lock(mutex);
     return observed;
+}
+
+// The candidate a shown photo belongs to, by its file.
+QString DrawTest::NameOf(PhotoBox::ShowTag tag) {
+    for (const DrawWorker::Draw& draw : Draws())
+        if (draw.worker == tag.draw && draw.index == tag.index)
+            return QString::fromUtf8(draw.fileName).chopped(4);
+    return QString();
 }
 
 QStringList DrawTest::Entries(ListBox* list) const {
@@ -162,19 +176,42 @@ void DrawTest::winnerIsTheCandidateOnDisplay() {
     for (int round = 0; round < 3; ++round) {
         const int before = int(Draws().size());
         Press();
-        QTRY_VERIFY(Draws().size() >= before + 3);
+        QTRY_VERIFY(Draws().size() >= before + 3 && form->photoBox->PaintedTag().draw == Draws().back().worker);
+        const PhotoBox::ShowTag seen = form->photoBox->PaintedTag();
         Press();
         QTRY_COMPARE(form->winnerList->Count(), round + 1);
-        const DrawWorker::Draw last = Draws().back();
         const QString winner = form->winnerList->TextAt(round);
-        QCOMPARE(winner + ".JPG", QString::fromUtf8(last.fileName));
+        QCOMPARE(winner, NameOf(seen));
         QVERIFY(!Entries(form->candidateList).contains(winner));
         // The photo box still shows the winner's photo.
-        const int number = winner.mid(1).toInt();
-        const QColor shown = form->photoBox->grab().toImage().pixelColor(104, 96);
-        QVERIFY2(qAbs(shown.hue() - ColourOf(number).hue()) <= 6, qPrintable(shown.name()));
+        const QColor shown = OnDisplay();
+        QVERIFY2(qAbs(shown.hue() - ColourOf(winner.mid(1).toInt()).hue()) <= 6, qPrintable(shown.name()));
     }
     QCOMPARE(Entries(form->candidateList).size() + Entries(form->winnerList).size(), rosterAtStart.size());
+}
+
+void DrawTest::paintedPhotoWinsOverANewerOne() {
+    MakeForm(6);
+    Press();
+    QTRY_VERIFY(!Draws().isEmpty() && form->photoBox->PaintedTag().draw == Draws().front().worker);
+    const PhotoBox::ShowTag painted = form->photoBox->PaintedTag();
+    // The event loop is not served now, so the window paints nothing while
+    // the worker puts newer photos on display.
+    const qsizetype shown = Draws().size();
+    QElapsedTimer waited;
+    waited.start();
+    while (Draws().size() < shown + 2 && waited.elapsed() < 5000)
+        QThread::msleep(1);
+    QVERIFY(Draws().size() >= shown + 2);
+    QCOMPARE(form->photoBox->PaintedTag(), painted);
+
+    Press();  // Stop, taken before any of the newer photos was painted
+    QTRY_COMPARE(form->winnerList->Count(), 1);
+    QCOMPARE(form->winnerList->TextAt(0), NameOf(painted));
+    // The painted photo stayed on display; the newer ones never showed.
+    QCOMPARE(form->photoBox->PaintedTag(), painted);
+    const QColor onDisplay = OnDisplay();
+    QVERIFY2(qAbs(onDisplay.hue() - ColourOf(NameOf(painted).mid(1).toInt()).hue()) <= 6, qPrintable(onDisplay.name()));
 }
 
 void DrawTest::emptyListHaltsUntilTheNextPress() {
@@ -212,10 +249,11 @@ void DrawTest::deletedPhotoEndsTheDrawWithoutWinner() {
     const QString first = form->candidateList->TextAt(0);
 
     Press();
-    QTRY_COMPARE(Draws().size(), 2);
+    QTRY_COMPARE(Draws().size(), 1);
     QTest::qWait(100);
+    QCOMPARE(Draws().size(), 1);  // the deleted photo's turn ended the draw
     QCOMPARE(form->startStopButton->text(), QStringLiteral("停止"));
-    const QColor shown = form->photoBox->grab().toImage().pixelColor(104, 96);
+    const QColor shown = OnDisplay();
     QVERIFY(qAbs(shown.hue() - ColourOf(first.mid(1).toInt()).hue()) <= 6);
     Press();
     QTest::qWait(100);
@@ -233,6 +271,8 @@ void DrawTest::stopAndStartBackToBack() {
     Press();  // Start again before the first draw has moved its winner
     QTRY_VERIFY(Draws().size() >= 1 && Draws().back().worker != Draws().front().worker);
     QTRY_COMPARE(form->winnerList->Count(), 1);
+    QTRY_COMPARE(form->photoBox->PaintedTag().draw, Draws().back().worker);
+    const PhotoBox::ShowTag seen = form->photoBox->PaintedTag();
     Press();
     QTRY_COMPARE(form->winnerList->Count(), 2);
 
@@ -243,19 +283,33 @@ void DrawTest::stopAndStartBackToBack() {
         std::find_if(draws.begin(), draws.end(), [&](const auto& d) { return d.worker == second; }) - draws.begin();
     for (qsizetype i = firstOfSecond; i < draws.size(); ++i)
         QCOMPARE(draws[i].worker, second);
-    QCOMPARE(form->winnerList->TextAt(1) + ".JPG", QString::fromUtf8(draws.back().fileName));
+    QCOMPARE(form->winnerList->TextAt(1), NameOf(seen));
     QCOMPARE(Entries(form->candidateList).size() + 2, rosterAtStart.size());
 }
 
 void DrawTest::randomPressesConserveTheParticipants() {
     MakeForm(12);
     QRandomGenerator random(20261212);
-    for (int press = 0; press < 60; ++press) {
+    // Each Stop's winner is the photo painted last, if its draw painted one
+    // (a draw once stopped never paints again).
+    QList<PhotoBox::ShowTag> expected;
+    int stoppedDraw = 0;
+    const auto stop = [&] {
+        const PhotoBox::ShowTag seen = form->photoBox->PaintedTag();
+        if (seen.draw > stoppedDraw)
+            expected << seen;
+        stoppedDraw = qMax(stoppedDraw, seen.draw);
         Press();
+    };
+    for (int press = 0; press < 60; ++press) {
+        if (form->startStopButton->text() == QStringLiteral("停止"))
+            stop();
+        else
+            Press();
         QTest::qWait(int(random.bounded(60)));
     }
     if (form->startStopButton->text() == QStringLiteral("停止"))
-        Press();
+        stop();
     // Wait for every draw to end: the winners no longer change.
     int winners = -1;
     for (int settled = 0; settled < 5;) {
@@ -271,21 +325,19 @@ void DrawTest::randomPressesConserveTheParticipants() {
     roster.sort();
     QCOMPARE(all, roster);
 
-    // One worker flips at a time, and each one that showed a photo moved exactly one winner.
-    const QList<DrawWorker::Draw> draws = Draws();
+    // One worker flips at a time.
     QList<int> order;
-    for (const auto& draw : draws) {
+    for (const auto& draw : Draws()) {
         if (order.isEmpty() || order.back() != draw.worker) {
             QVERIFY2(!order.contains(draw.worker), "a previous worker drew again");
             order.append(draw.worker);
         }
     }
-    QCOMPARE(form->winnerList->Count(), int(order.size()));
-    // The winners are, in order, the last photo each worker showed.
-    for (int i = 0; i < order.size(); ++i) {
-        const auto last = std::find_if(draws.rbegin(), draws.rend(), [&](const auto& d) { return d.worker == order[i]; });
-        QCOMPARE(form->winnerList->TextAt(i) + ".JPG", QString::fromUtf8(last->fileName));
-    }
+    // The winners are, in order, the photos painted last before each Stop.
+    QStringList names;
+    for (const PhotoBox::ShowTag& tag : expected)
+        names << NameOf(tag);
+    QCOMPARE(Entries(form->winnerList), names);
 }
 
 void DrawTest::closingDuringADrawEndsPromptly() {

@@ -3,6 +3,7 @@
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "TestFolder.h"
+#include "photo/BoxPicture.h"
 #include "photo/JpegDecoder.h"
 #include "photo/PhotoBox.h"
 #include "widgets/ErrorBox.h"
@@ -10,10 +11,13 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -75,6 +79,10 @@ private slots:
     void decodeFailuresAreShownOnce();
     void truncatedPhotoIsShownWithoutReport();
     void loadingWhileDrawingIsSafe();
+    void holdKeepsThePaintedPhoto();
+    void keptPictureFollowsItsFile_data();
+    void keptPictureFollowsItsFile();
+    void keptPicturesStayWithinTheBudget();
 
 private:
     QImage Render();
@@ -161,7 +169,7 @@ void PhotoBoxTest::extensionsThatLoad() {
     QFETCH(QByteArray, name);
     box->LoadPhoto(folder.SolidPhoto(name, QSize(12, 34), Qt::blue));
     QCOMPARE(QSize(box->PhotoWidth(), box->PhotoHeight()), QSize(12, 34));
-    QCOMPARE(box->CurrentState(), PhotoBox::State::Loaded);
+    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
 }
 
 void PhotoBoxTest::destinationRect_data() {
@@ -342,6 +350,12 @@ void PhotoBoxTest::decodeFailuresAreShownOnce() {
     const QImage again = Render();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(again.pixel(104, 96), Face());  // nothing to draw
+    // The same file coming round again, as in every cycle of a draw.
+    box->LoadPhoto(folder.File("good.JPG", JpegWriter::Encode(Gradient(QSize(64, 64)))));
+    Render();
+    box->LoadPhoto(folder.Path() + "bad.JPG");
+    Render();
+    QCOMPARE(boxes.size(), 1);
 }
 
 void PhotoBoxTest::truncatedPhotoIsShownWithoutReport() {
@@ -379,6 +393,92 @@ void PhotoBoxTest::loadingWhileDrawingIsSafe() {
     worker.join();
     QVERIFY(frames > 0);
     QVERIFY(boxes.isEmpty());
+}
+
+void PhotoBoxTest::holdKeepsThePaintedPhoto() {
+    const auto picture = [&](const char* name, QColor colour) {
+        return box->Prepare(folder.SolidPhoto(name, QSize(300, 300), colour), [](int, int, int, int) { return true; });
+    };
+    QVERIFY(box->Show(picture("red.JPG", Qt::red), {7, 1}));
+    Render();
+    QCOMPARE(box->PaintedTag(), (PhotoBox::ShowTag{7, 1}));
+    // A newer photo waits for its paint when the Stop is taken.
+    QVERIFY(box->Show(picture("blue.JPG", Qt::blue), {7, 2}));
+    QCOMPARE(box->Hold(7), (PhotoBox::ShowTag{7, 1}));
+    QVERIFY(Near(Render().pixel(104, 96), qRgb(255, 0, 0)));
+    // The held draw shows nothing more; the next draw does.
+    QVERIFY(!box->Show(picture("green.JPG", Qt::green), {7, 3}));
+    QVERIFY(Near(Render().pixel(104, 96), qRgb(255, 0, 0)));
+    QVERIFY(box->Show(picture("green.JPG", Qt::green), {8, 0}));
+    QVERIFY(Near(Render().pixel(104, 96), qRgb(0, 255, 0)));
+    // Nothing of a draw painted yet: the box keeps what it painted before.
+    QVERIFY(box->Show(picture("blue.JPG", Qt::blue), {9, 0}));
+    QCOMPARE(box->Hold(9), (PhotoBox::ShowTag{8, 0}));
+    QVERIFY(Near(Render().pixel(104, 96), qRgb(0, 255, 0)));
+}
+
+void PhotoBoxTest::keptPictureFollowsItsFile_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("outcome");  // "kept", "new" or a failure text
+    QTest::newRow("unchanged") << "none" << "kept";
+    QTest::newRow("replaced by another file") << "replace" << "new";
+    QTest::newRow("rewritten in place") << "rewrite" << "new";
+    QTest::newRow("deleted") << "delete" << "Cannot open file \"%1\". No such file or directory";
+    QTest::newRow("emptied") << "empty" << "JPEG error #42";
+}
+
+void PhotoBoxTest::keptPictureFollowsItsFile() {
+    QFETCH(QString, change);
+    QFETCH(QString, outcome);
+    const auto fit = [](int w, int h, int bw, int bh) { return w > bw || h > bh; };
+    const QByteArray path = folder.SolidPhoto("p.JPG", QSize(400, 300), Qt::red);
+    const std::shared_ptr<const BoxPicture> first = box->Prepare(path, fit);
+    if (change == "replace") {
+        const QByteArray other = folder.SolidPhoto("other.JPG", QSize(400, 300), Qt::blue);
+        QCOMPARE(rename(other.constData(), path.constData()), 0);
+    } else if (change == "rewrite") {
+        // Same size, same inode: only the modification time tells.
+        QFile file(QString::fromUtf8(path));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray data = file.readAll();
+        QVERIFY(file.seek(0));
+        file.write(data.replace(data.size() / 2, 1, QByteArray(1, char(data[data.size() / 2] ^ 0x55))));
+        file.close();
+        struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+        QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    } else if (change == "delete") {
+        folder.Remove("p.JPG");
+    } else if (change == "empty") {
+        folder.File("p.JPG");
+    }
+    std::shared_ptr<const BoxPicture> second;
+    try {
+        second = box->Prepare(path, fit);
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.Message(), outcome.arg(QString::fromUtf8(path)));
+        return;
+    }
+    if (outcome == "kept")
+        QCOMPARE(second, first);
+    else if (outcome == "new")
+        QVERIFY(second != first);
+    else
+        QCOMPARE(second->decodeError, outcome);
+}
+
+void PhotoBoxTest::keptPicturesStayWithinTheBudget() {
+    PictureCache cache(3 << 20);
+    const PictureCache::Request request{QSize(209, 193), QSize(209, 193), false, [](int, int, int, int) { return false; }};
+    std::vector<std::shared_ptr<const BoxPicture>> made;
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray path = folder.SolidPhoto("b" + QByteArray::number(i) + ".JPG", QSize(600, 600), Qt::gray);
+        made.push_back(cache.Get(path, request));  // 600 x 600 at full size: about 1 MiB each
+        QVERIFY(cache.BytesKept() <= 3 << 20);
+    }
+    QVERIFY(cache.BytesKept() >= 2 << 20);
+    // The most recent are kept, the oldest made again.
+    QCOMPARE(cache.Get(folder.Path() + "b7.JPG", request), made[7]);
+    QVERIFY(cache.Get(folder.Path() + "b0.JPG", request) != made[0]);
 }
 
 QTEST_MAIN(PhotoBoxTest)

@@ -1,9 +1,16 @@
 #include "DrawSignals.h"
 
-void DrawSignals::RequestStop() {
+void DrawSignals::RequestStop(int winnerIndex) {
     std::lock_guard lock(mutex);
+    if (!stop)
+        winner = winnerIndex;
     stop = true;
     wake.notify_all();
+}
+
+int DrawSignals::Winner() const {
+    std::lock_guard lock(mutex);
+    return winner;
 }
 
 void DrawSignals::Abort() {
@@ -32,11 +39,6 @@ bool DrawSignals::WaitFinished(DrawSignals& waiter) {
         wake.wait_for(lock, std::chrono::milliseconds(5));
     }
     return true;
-}
-
-void DrawSignals::Pause(std::chrono::milliseconds pause) {
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, pause, [this] { return StopRequested(); });
 }
 
 std::mutex& DrawSignals::HandOff() {

@@ -1,8 +1,6 @@
 #include "PhotoBox.h"
 
-#include "JpegDecoder.h"
-#include "Photo.h"
-#include "PhotoFile.h"
+#include "BoxPicture.h"
 #include "widgets/ErrorBox.h"
 
 #include <QGuiApplication>
@@ -10,19 +8,27 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <cmath>
 #include <optional>
 
 namespace {
+
 std::optional<bool>& PaletteDisplayFlag() {
     static std::optional<bool> flag;
     return flag;
 }
+
+QSize DevicePixels(const QSize& size, qreal ratio) {
+    return QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)));
+}
+
 }  // namespace
 
 PhotoBox::PhotoBox(QWidget* parent, const QRect& bounds) : QWidget(parent), boxSize(bounds.size()) {
     setGeometry(bounds);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    deviceBox = DevicePixels(boxSize, devicePixelRatioF());
     PaletteDisplay();
 }
 
@@ -41,73 +47,96 @@ void PhotoBox::SetPaletteDisplayForTesting(bool palette) {
     PaletteDisplayFlag() = palette;
 }
 
-PhotoBox::Shown PhotoBox::Current() const {
+PhotoBox::Showing PhotoBox::Current() const {
     std::lock_guard lock(mutex);
-    return shown;
+    return current;
+}
+
+PictureCache::Request PhotoBox::RequestFor(const FitRule& fit) const {
+    std::lock_guard lock(mutex);
+    return {boxSize, deviceBox, PaletteDisplay(), fit};
+}
+
+std::shared_ptr<const BoxPicture> PhotoBox::Prepare(const QByteArray& path, const FitRule& fit) {
+    return pictures.Get(path, RequestFor(fit));
+}
+
+bool PhotoBox::Show(std::shared_ptr<const BoxPicture> picture, ShowTag tag) {
+    {
+        std::lock_guard lock(mutex);
+        if (tag.draw != 0 && tag.draw <= heldThrough)
+            return false;
+        std::swap(current.picture, picture);
+        current.stretch = current.picture->stretch;
+        current.tag = tag;
+    }
+    // picture now holds the previous one; it is released here, outside the lock.
+    picture.reset();
+    RequestRepaint();
+    return true;
 }
 
 void PhotoBox::LoadPhoto(const QByteArray& path) {
-    std::shared_ptr<const Photo> photo = PhotoFile::Load(path);
-    Swap(std::move(photo), Stretch());
+    const bool stretch = Stretch();
+    LoadPhoto(path, [stretch](int, int, int, int) { return stretch; });
 }
 
 void PhotoBox::LoadPhoto(const QByteArray& path, const FitRule& fit) {
-    std::shared_ptr<const Photo> photo = PhotoFile::Load(path);
-    const bool stretch = fit(photo->width, photo->height, Width(), Height());
-    Swap(std::move(photo), stretch);
+    Show(Prepare(path, fit), ShowTag{});
 }
 
-void PhotoBox::Swap(std::shared_ptr<const Photo> photo, bool stretch) {
+PhotoBox::ShowTag PhotoBox::Hold(int draw) {
+    bool putBack = false;
     {
         std::lock_guard lock(mutex);
-        std::swap(shown.photo, photo);
-        shown.stretch = stretch;
+        heldThrough = qMax(heldThrough, draw);
+        if (current.picture != painted.picture || current.tag != painted.tag) {
+            current = painted;
+            putBack = true;
+        }
     }
-    // photo now holds the previous one; it is released here, outside the lock.
-    photo.reset();
-    RequestRepaint();
+    if (putBack)
+        RequestRepaint();
+    return painted.tag;
 }
 
 int PhotoBox::PhotoWidth() const {
     std::lock_guard lock(mutex);
-    return shown.photo ? shown.photo->width : 0;
+    return current.picture ? current.picture->naturalSize.width() : 0;
 }
 
 int PhotoBox::PhotoHeight() const {
     std::lock_guard lock(mutex);
-    return shown.photo ? shown.photo->height : 0;
+    return current.picture ? current.picture->naturalSize.height() : 0;
 }
 
 bool PhotoBox::Stretch() const {
     std::lock_guard lock(mutex);
-    return shown.stretch;
+    return current.stretch;
 }
 
 void PhotoBox::SetStretch(bool stretch) {
     {
         std::lock_guard lock(mutex);
-        if (shown.stretch == stretch)
+        if (current.stretch == stretch)
             return;
-        shown.stretch = stretch;
+        current.stretch = stretch;
     }
     RequestRepaint();
 }
 
 bool PhotoBox::Opaque() const {
-    const Shown now = Current();
-    if (!now.photo)
+    const Showing now = Current();
+    if (!now.picture)
         return false;
-    const QRect dest = DestinationRect(boxSize, QSize(now.photo->width, now.photo->height), now.stretch);
-    return dest.contains(QRect(QPoint(0, 0), boxSize));
+    return DestinationRect(boxSize, now.picture->naturalSize, now.stretch).contains(QRect(QPoint(0, 0), boxSize));
 }
 
 PhotoBox::State PhotoBox::CurrentState() const {
-    const Shown now = Current();
-    if (!now.photo)
+    const Showing now = Current();
+    if (!now.picture)
         return State::Empty;
-    if (now.photo != decodedPhoto)
-        return State::Loaded;
-    return decodeFailed ? State::Failed : State::Decoded;
+    return now.picture->decodeError.isEmpty() ? State::Decoded : State::Failed;
 }
 
 QRect PhotoBox::DestinationRect(const QSize& box, const QSize& photo, bool stretch) {
@@ -133,39 +162,44 @@ void PhotoBox::RequestRepaint() {
 }
 
 void PhotoBox::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    try {
-        Draw(painter);
-    } catch (...) {
-        ErrorBox::ShowLater(ErrorBox::MessageOf(std::current_exception()));
+    {
+        // Photos made from now on cover the box on the screen it is on now.
+        std::lock_guard lock(mutex);
+        deviceBox = DevicePixels(boxSize, devicePixelRatioF());
     }
+    // Our own reference keeps the picture alive for the whole paint, even
+    // if a newer one is shown meanwhile.
+    const Showing now = Current();
+    QPainter painter(this);
+    Draw(painter, now);
+    painted = now;
+    if (now.picture && !now.picture->decodeError.isEmpty())
+        ReportDecodeFailure(*now.picture);
 }
 
-void PhotoBox::Draw(QPainter& painter) {
-    // Holding our own reference keeps the photo alive for the whole paint,
-    // even if a load replaces it meanwhile.
-    const Shown now = Current();
-    if (!now.photo) {
-        painter.fillRect(rect(), palette().color(QPalette::Button));
+void PhotoBox::Draw(QPainter& painter, const Showing& showing) {
+    const BoxPicture* picture = showing.picture.get();
+    const QColor face = palette().color(QPalette::Button);
+    if (!picture) {
+        painter.fillRect(rect(), face);
         return;
     }
-    if (now.photo != decodedPhoto) {
-        decoded = QImage();
-        decodedPhoto = now.photo;
-        decodeFailed = false;
-        JpegDecoder::Result result = JpegDecoder::Decode(now.photo->data, PaletteDisplay());
-        decoded = std::move(result.image);
-        if (!result.error.isEmpty()) {
-            decodeFailed = true;
-            ErrorBox::ShowLater(result.error);
-        }
-    }
-    const QRect dest = DestinationRect(boxSize, QSize(now.photo->width, now.photo->height), now.stretch);
+    const QRect dest = DestinationRect(boxSize, picture->naturalSize, showing.stretch);
     // The margins, or the whole box when a failed decode left nothing to draw.
-    if (decoded.isNull() || !dest.contains(rect()))
-        painter.fillRect(rect(), palette().color(QPalette::Button));
+    if (picture->image.isNull() || !dest.contains(rect()))
+        painter.fillRect(rect(), face);
     // No SmoothPixmapTransform: rows and columns are dropped or repeated,
     // never blended.
-    if (!decoded.isNull() && !dest.isEmpty())
-        painter.drawImage(dest, decoded);
+    if (!picture->image.isNull() && !dest.isEmpty())
+        painter.drawImage(dest, picture->image);
+}
+
+// A broken photo is reported the first time it is painted, once per file
+// for the whole run: it comes round again in every cycle, and a box each
+// time would bury the raffle under boxes.
+void PhotoBox::ReportDecodeFailure(const BoxPicture& picture) {
+    if (reportedFiles.contains(picture.path))
+        return;
+    reportedFiles.insert(picture.path);
+    ErrorBox::ShowLater(picture.decodeError);
 }

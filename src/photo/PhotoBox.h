@@ -1,39 +1,61 @@
 #pragma once
 
-#include <QImage>
+#include "PictureCache.h"
+
+#include <QSet>
 #include <QWidget>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 
-struct Photo;
+struct BoxPicture;
 
 // The photo box: shows one photo at a time, at its natural size centred in
 // the box or stretched over the whole box.
 //
-// Loading and the fit decision may come from any thread; drawing, and with
-// it decoding, runs on the window thread at the photo's first paint. A photo
-// and its fit travel together under a short lock; the decode runs outside
-// it, so a load never waits for a decode.
+// Photos are made ready (read, checked, decoded upright at the size the box
+// needs, their fit decided) by Prepare on whatever thread asks for them, and
+// put on display by Show from any thread. The window thread only draws what
+// is ready, so a click is never held up by a decode. The box remembers what
+// it painted last: that is what the audience saw, and Hold keeps it there.
 class PhotoBox : public QWidget {
     Q_OBJECT
 public:
-    enum class State { Empty, Loaded, Decoded, Failed };
+    enum class State { Empty, Decoded, Failed };
+    using FitRule = PictureCache::FitRule;
 
-    // Decides Stretch for a photo of the given size in a box of the given size.
-    using FitRule = std::function<bool(int photoWidth, int photoHeight, int boxWidth, int boxHeight)>;
+    // Who put a picture on display: a draw's number and a candidate's
+    // index. Draw 0 is nobody's.
+    struct ShowTag {
+        int draw = 0;
+        int index = -1;
+        bool operator==(const ShowTag&) const = default;
+    };
 
     PhotoBox(QWidget* parent, const QRect& bounds);
     ~PhotoBox() override;
 
-    // Makes the file at path the shown photo; raises a load failure and
-    // leaves the shown photo as it was when the file cannot be loaded.
+    // Any thread. Reads the photo file at path anew and makes it ready for
+    // the box, with Stretch decided by fit; reuses the picture made before
+    // for the same unchanged file. Raises the load failures.
+    std::shared_ptr<const BoxPicture> Prepare(const QByteArray& path, const FitRule& fit);
+
+    // Any thread. Puts picture on display from the next paint on, picture
+    // and fit in one step. Refused (false) once the tag's draw is held.
+    bool Show(std::shared_ptr<const BoxPicture> picture, ShowTag tag);
+
+    // Prepare and Show in one, on the caller's thread; without a fit rule
+    // the current Stretch is kept.
     void LoadPhoto(const QByteArray& path);
-    // The same, with Stretch decided by fit for the new photo and taking
-    // effect in the same step as the photo itself.
     void LoadPhoto(const QByteArray& path, const FitRule& fit);
+
+    // Window thread. Ends the showing for draw and every earlier one: the
+    // picture painted last stays on display (put back if a newer one was
+    // waiting for its paint), and its tag is returned.
+    ShowTag Hold(int draw);
+    // Window thread: the tag of the picture painted last.
+    ShowTag PaintedTag() const { return painted.tag; }
 
     int PhotoWidth() const;
     int PhotoHeight() const;
@@ -42,8 +64,6 @@ public:
     bool Stretch() const;
     void SetStretch(bool stretch);
     bool Opaque() const;
-
-    // Window thread only.
     State CurrentState() const;
 
     static QRect DestinationRect(const QSize& box, const QSize& photo, bool stretch);
@@ -57,23 +77,28 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Shown {
-        std::shared_ptr<const Photo> photo;
+    struct Showing {
+        std::shared_ptr<const BoxPicture> picture;
         bool stretch = true;
+        ShowTag tag;
     };
 
-    Shown Current() const;
-    void Swap(std::shared_ptr<const Photo> photo, bool stretch);
+    Showing Current() const;
+    PictureCache::Request RequestFor(const FitRule& fit) const;
     void RequestRepaint();
-    void Draw(QPainter& painter);
+    void Draw(QPainter& painter, const Showing& showing);
+    void ReportDecodeFailure(const BoxPicture& picture);
 
     const QSize boxSize;
+    PictureCache pictures;
+
     mutable std::mutex mutex;
-    Shown shown;
+    Showing current;
+    int heldThrough = 0;
+    QSize deviceBox;
     std::atomic<bool> repaintPosted{false};
 
-    // The decoded image belongs to the window thread.
-    std::shared_ptr<const Photo> decodedPhoto;
-    QImage decoded;
-    bool decodeFailed = false;
+    // The window thread's own.
+    Showing painted;
+    QSet<QByteArray> reportedFiles;
 };

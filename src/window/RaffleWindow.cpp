@@ -4,6 +4,7 @@
 #include "desktop/FolderListing.h"
 #include "desktop/FontSubstitutes.h"
 #include "desktop/WebOpener.h"
+#include "draw/DecodePool.h"
 #include "draw/DrawSignals.h"
 #include "draw/DrawWorker.h"
 #include "photo/PhotoBox.h"
@@ -27,8 +28,8 @@ RaffleWindow::RaffleWindow(const QByteArray& programFolder, QWidget* parent)
 
 RaffleWindow::~RaffleWindow() {
     // A draw still running is abandoned: no winner. Each worker is woken
-    // wherever it waits (for us, for its predecessor, in its pause) and
-    // joined before the controls it uses go away.
+    // wherever it waits (for us, for its predecessor, for its next photo's
+    // turn) and joined, and then the pool, before the controls they use go.
     for (auto& worker : workers)
         worker->Abort();
     workers.clear();
@@ -116,14 +117,21 @@ void RaffleWindow::StartOrStop(QObject*) {
         stopRequested = false;
         ReapFinishedWorkers();
         std::shared_ptr<DrawSignals> previous = workers.empty() ? nullptr : workers.back()->Signals();
+        if (!pool)
+            pool = std::make_unique<DecodePool>();
         workers.push_back(std::make_unique<DrawWorker>(
-            DrawStage{candidateList, winnerList, photoBox, programFolder}, std::move(previous)));
+            DrawStage{candidateList, winnerList, photoBox, programFolder, pool.get()}, std::move(previous)));
         startStopButton->setText(StopCaption());
     } else {
         startStopButton->setText(StartCaption());
         stopRequested = true;
-        if (!workers.empty())
-            workers.back()->RequestStop();
+        if (!workers.empty()) {
+            // What the audience saw wins: the photo painted last, which stays
+            // on display. None when this draw has not painted one yet.
+            DrawWorker& current = *workers.back();
+            const PhotoBox::ShowTag seen = photoBox->Hold(current.Number());
+            current.RequestStop(seen.draw == current.Number() ? seen.index : -1);
+        }
     }
 }
 

@@ -7,13 +7,14 @@
 #include <memory>
 #include <vector>
 
+class BevelPanel;
+class DecodePool;
+class DrawWorker;
+class ListBox;
 class PhotoBox;
 class PictureBox;
 class PushButton;
 class TextLabel;
-class DrawWorker;
-class BevelPanel;
-class ListBox;
 
 // The program's one window: the candidate list on the left, the winner list
 // on the right, and between them the greeting banner, the photo box, the
@@ -72,5 +73,7 @@ private:
 
     QByteArray programFolder;
     bool placed = false;
+    // Declared before the workers: they use it until they are joined.
+    std::unique_ptr<DecodePool> pool;
     std::vector<std::unique_ptr<DrawWorker>> workers;
 };

@@ -1,0 +1,50 @@
+#include "DecodePool.h"
+
+#include <algorithm>
+
+#include <sys/prctl.h>
+
+DecodePool::DecodePool(int count) {
+    threads.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([this] { Run(); });
+}
+
+DecodePool::~DecodePool() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        jobs.clear();
+    }
+    wake.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+int DecodePool::DefaultThreads() {
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+void DecodePool::Submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex);
+        jobs.push_back(std::move(job));
+    }
+    wake.notify_one();
+}
+
+void DecodePool::Run() {
+    prctl(PR_SET_NAME, "photo decode");
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            if (stopping)
+                return;
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        }
+        job();
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "BoxPicture.h"
+#include "FileIdentity.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSize>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+// Makes photos ready for the photo box, and keeps each picture made for the
+// next showing of the same file while that file is unchanged (same inode,
+// size and modification time), within a fixed memory budget; the least
+// recently used go first. Every request looks at the file anew, so a deleted
+// file fails and a replaced one is read again. Safe from any thread; the
+// reading and decoding run on the caller's thread, outside the lock.
+class PictureCache {
+public:
+    // Decides Stretch for a photo of the given size in a box of the given size.
+    using FitRule = std::function<bool(int photoWidth, int photoHeight, int boxWidth, int boxHeight)>;
+
+    struct Request {
+        QSize box;        // the box in its own pixels, for the fit
+        QSize deviceBox;  // the box in device pixels: a stretched photo is decoded to cover it
+        bool quantizeColour = false;
+        FitRule fit;
+    };
+
+    static constexpr qint64 kBudgetBytes = qint64(48) << 20;
+
+    explicit PictureCache(qint64 budgetBytes = kBudgetBytes) : budget(budgetBytes) {}
+
+    // Raises the load failures of PhotoFile::Load. A photo that loads but
+    // does not decode comes back with its decodeError set.
+    std::shared_ptr<const BoxPicture> Get(const QByteArray& path, const Request& request);
+
+    // Reads and decodes without looking at what is kept.
+    static std::shared_ptr<const BoxPicture> Make(const QByteArray& path, const Request& request);
+
+    qint64 BytesKept() const;
+
+private:
+    struct Entry {
+        FileIdentity identity;
+        QSize box;
+        QSize deviceBox;
+        bool quantizeColour = false;
+        std::shared_ptr<const BoxPicture> picture;
+        std::list<QByteArray>::iterator use;
+    };
+
+    std::shared_ptr<const BoxPicture> Find(const QByteArray& path, const FileIdentity& identity,
+                                           const Request& request);
+    void Keep(const QByteArray& path, const FileIdentity& identity, const Request& request,
+              std::shared_ptr<const BoxPicture> picture);
+    void Drop(QHash<QByteArray, Entry>::iterator entry);
+
+    const qint64 budget;
+    mutable std::mutex mutex;
+    QHash<QByteArray, Entry> entries;
+    std::list<QByteArray> uses;  // most recently used first
+    qint64 bytes = 0;
+};

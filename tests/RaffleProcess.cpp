@@ -53,20 +53,25 @@ void RaffleProcess::Key(const QString& key) {
     Run(QStringLiteral("xdotool"), {"key", "--window", mainWindow, key});
 }
 
-int RaffleProcess::DismissErrorBoxes() {
+QStringList RaffleProcess::ErrorBoxes() const {
     // The boxes carry the program's title as their caption, like the window.
-    const QStringList windows = Run(QStringLiteral("xdotool"),
-                                    {"search", "--onlyvisible", "--pid", QString::number(process.processId()),
-                                     "--name", QStringLiteral("^墨枢照片自动抽奖$")})
-                                    .split(u'\n', Qt::SkipEmptyParts);
-    int boxes = 0;
-    for (const QString& other : windows) {
-        if (other == mainWindow)
-            continue;
-        Run(QStringLiteral("xdotool"), {"key", "--window", other, "Return"});
-        ++boxes;
-    }
+    QStringList boxes = Run(QStringLiteral("xdotool"),
+                            {"search", "--onlyvisible", "--pid", QString::number(process.processId()), "--name",
+                             QStringLiteral("^墨枢照片自动抽奖$")})
+                            .split(u'\n', Qt::SkipEmptyParts);
+    boxes.removeAll(mainWindow);
     return boxes;
+}
+
+int RaffleProcess::DismissErrorBoxes() {
+    // Closed as a window manager closes them, the same as OK. A key sent
+    // with xdotool can be left held down on the X server when the box goes
+    // away between its press and its release, and then repeats into the
+    // raffle's button.
+    const QStringList boxes = ErrorBoxes();
+    for (const QString& box : boxes)
+        Run(QStringLiteral(RAFFLE_X11), {"close", box});
+    return int(boxes.size());
 }
 
 void RaffleProcess::PressButton() {
@@ -78,6 +83,14 @@ QImage RaffleProcess::Grab() const {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("shot.png"));
     Run(QStringLiteral(RAFFLE_X11), {"grab", file});
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage RaffleProcess::PressSeeing(const QRect& area) const {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("seen.png"));
+    Run(QStringLiteral(RAFFLE_X11), {"press", mainWindow, QString::number(area.x()), QString::number(area.y()),
+                                     QString::number(area.width()), QString::number(area.height()), file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 

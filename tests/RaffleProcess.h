@@ -19,10 +19,15 @@ public:
     // Presses the window's focused button, dismissing error boxes before
     // and after, since an open box takes all input.
     void PressButton();
-    // Closes every error box now open with OK; returns how many there were.
+    // The error boxes now open, and closing them all with OK; returns how
+    // many there were.
+    QStringList ErrorBoxes() const;
     int DismissErrorBoxes();
     bool Running() const { return process.state() == QProcess::Running; }
     QImage Grab() const;          // the whole screen
+    // Saves the area of the screen, then presses Return in the window at
+    // once; returns what the area showed the instant before the press.
+    QImage PressSeeing(const QRect& area) const;
     QImage GrabWindow() const { return Grab().copy(Geometry()); }
     void Close();
     // The exit status, or -1 when the process did not end in time.

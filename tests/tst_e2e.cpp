@@ -6,6 +6,7 @@
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
+#include "PhonePhoto.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@ private slots:
     void winnerIsThePhotoOnDisplayAndNeverShowsAgain();
     void closingDuringADrawExitsWithZero();
     void hostileFolder();
+    void phonePhotosTheFaceOnScreenWins();
+    void brokenPhotoIsReportedOnceAndNeverLocksTheRaffle();
 };
 
 namespace {
@@ -36,6 +39,19 @@ constexpr int kPeople = int(std::size(kColours));
 
 QImage Row(const QImage& window, int left, int row) {
     return window.copy(left, kRowsTop + row * 12, 179, 12);
+}
+
+// The colour most of an area shows.
+QRgb CommonColour(const QImage& area) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            ++counts[area.pixel(x, y) & 0xf0f0f0];  // JPEG grain aside
+    QRgb common = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(common))
+            common = it.key();
+    return common | 0x080808;
 }
 
 // The participant whose photo shows this colour, or -1.
@@ -231,6 +247,90 @@ void EndToEndTest::hostileFolder() {
             raffle.PressButton();
     }
     qInfo("%d winners, %d error boxes dismissed", winners, boxes);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
+    // Photos as a phone takes them: 12 megapixels, about 2.5 MB, with
+    // detail that costs what a real photo costs to decode.
+    TestFolder folder;
+    for (int i = 0; i < kPeople; ++i)
+        folder.File("person" + QByteArray::number(i) + ".JPG",
+                    JpegWriter::Encode(PhonePhoto::Make(QSize(4000, 3000), kColours[i], quint32(i)),
+                                       JpegWriter::Kind::Colour, 90));
+    QList<int> listed;
+    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { listed << name.mid(6, name.size() - 10).toInt(); });
+
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    QTest::qWait(300);
+    const QRect window = raffle.Geometry();
+    QList<QImage> rows;
+    const QImage start = raffle.GrabWindow();
+    for (int row = 0; row < kPeople; ++row)
+        rows << Row(start, kCandidateRowsLeft, row);
+    // The middle of the photo box, where each photo shows its own tone.
+    const QRect middle(window.topLeft() + kPhotoCentre - QPoint(10, 10), QSize(20, 20));
+
+    constexpr int kRounds = 6;
+    QRandomGenerator random(12);
+    int agreed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        raffle.Key(QStringLiteral("space"));  // Start
+        QTest::qWait(500 + int(random.bounded(700)));
+        const int seen = PersonOfColour(CommonColour(raffle.PressSeeing(middle)));  // Stop
+        QImage after;
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            QTest::qWait(50);
+            after = raffle.GrabWindow();
+        } while (Row(after, kWinnerRowsLeft, round) == Row(after, kWinnerRowsLeft, 30) && waited.elapsed() < 5000);
+        const qsizetype row = rows.indexOf(Row(after, kWinnerRowsLeft, round));
+        QVERIFY2(row >= 0, "no winner, or one that was never a candidate");
+        const int winner = listed[row];
+        // The face that stays on screen is the one that won, always.
+        QCOMPARE(PersonOfColour(CommonColour(after.copy(QRect(kPhotoCentre - QPoint(10, 10), QSize(20, 20))))), winner);
+        agreed += seen == winner;
+    }
+    // The press and the look at the screen are a moment apart, and a new
+    // photo may come up in that moment now and then.
+    qInfo("the face seen at the press won in %d of %d rounds", agreed, kRounds);
+    QVERIFY2(agreed >= kRounds - 1, qPrintable(QStringLiteral("%1 of %2").arg(agreed).arg(kRounds)));
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
+    TestFolder folder;
+    for (int i = 0; i < kPeople; ++i)
+        folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
+    folder.File("empty.JPG");
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    raffle.Key(QStringLiteral("space"));  // Start
+    // The empty photo comes round in every cycle of nine photos, several
+    // times a second: one box, and only while nobody has dismissed it.
+    int mostOpen = 0;
+    QElapsedTimer flipping;
+    flipping.start();
+    while (flipping.elapsed() < 3000) {
+        QTest::qWait(150);
+        mostOpen = qMax(mostOpen, raffle.ErrorBoxes().size());
+    }
+    QCOMPARE(mostOpen, 1);
+    QCOMPARE(raffle.DismissErrorBoxes(), 1);
+    flipping.restart();
+    while (flipping.elapsed() < 2000) {
+        QTest::qWait(150);
+        QCOMPARE(raffle.ErrorBoxes().size(), 0);  // once per file
+    }
+    raffle.Key(QStringLiteral("space"));  // Stop, reachable again
+    QTest::qWait(500);
+    const QImage now = raffle.GrabWindow();
+    QCOMPARE(RowsWithText(now, 503 + 1), 1);
+    QCOMPARE(RowsWithText(now, 1), kPeople);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }

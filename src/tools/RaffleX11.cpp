@@ -3,11 +3,16 @@
 //     raffle-x11 grab FILE.png     saves a screenshot of the whole screen
 //     raffle-x11 close WINDOW      asks a window to close, as a window
 //                                  manager's close button does
+//     raffle-x11 press WINDOW X Y W H FILE.png
+//                                  saves that part of the screen, then at
+//                                  once presses Return in the window: what
+//                                  the operator saw the instant they pressed
 
 #include <QImage>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,24 +20,51 @@
 
 namespace {
 
-int Grab(Display* display, const char* file) {
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, root, &attributes);
-    XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
+QImage Shot(Display* display, int x, int y, int width, int height) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes,
                               ZPixmap);
     if (!image)
-        return 1;
-    QImage shot(attributes.width, attributes.height, QImage::Format_RGB32);
-    for (int y = 0; y < attributes.height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shot.scanLine(y));
-        for (int x = 0; x < attributes.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            line[x] = qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+        return QImage();
+    QImage shot(width, height, QImage::Format_RGB32);
+    for (int row = 0; row < height; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(shot.scanLine(row));
+        for (int column = 0; column < width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            line[column] = qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
         }
     }
     XDestroyImage(image);
-    return shot.save(QString::fromLocal8Bit(file)) ? 0 : 1;
+    return shot;
+}
+
+int Grab(Display* display, const char* file) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+    const QImage shot = Shot(display, 0, 0, attributes.width, attributes.height);
+    return !shot.isNull() && shot.save(QString::fromLocal8Bit(file)) ? 0 : 1;
+}
+
+void SendKey(Display* display, Window window, KeySym key) {
+    XKeyEvent event{};
+    event.display = display;
+    event.window = window;
+    event.root = DefaultRootWindow(display);
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.same_screen = True;
+    event.keycode = XKeysymToKeycode(display, key);
+    for (const int type : {KeyPress, KeyRelease}) {
+        event.type = type;
+        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&event));
+    }
+    XSync(display, False);
+}
+
+int Press(Display* display, Window window, int x, int y, int width, int height, const char* file) {
+    const QImage seen = Shot(display, x, y, width, height);
+    SendKey(display, window, XK_Return);
+    return !seen.isNull() && seen.save(QString::fromLocal8Bit(file)) ? 0 : 1;
 }
 
 int Close(Display* display, Window window) {
@@ -51,8 +83,9 @@ int Close(Display* display, Window window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: raffle-x11 grab FILE.png | raffle-x11 close WINDOW\n");
+    const bool press = argc == 8 && strcmp(argv[1], "press") == 0;
+    if (argc != 3 && !press) {
+        fprintf(stderr, "usage: raffle-x11 grab FILE.png | close WINDOW | press WINDOW X Y W H FILE.png\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -61,7 +94,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 2;
-    if (strcmp(argv[1], "grab") == 0)
+    if (press)
+        status = Press(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]),
+                       atoi(argv[6]), argv[7]);
+    else if (strcmp(argv[1], "grab") == 0)
         status = Grab(display, argv[2]);
     else if (strcmp(argv[1], "close") == 0)
         status = Close(display, Window(strtoul(argv[2], nullptr, 0)));

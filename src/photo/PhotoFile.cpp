@@ -1,5 +1,6 @@
 #include "PhotoFile.h"
 
+#include "ExifOrientation.h"
 #include "JpegHeader.h"
 #include "Photo.h"
 #include "widgets/Failure.h"
@@ -55,9 +56,11 @@ std::shared_ptr<const Photo> PhotoFile::FromBytes(QByteArray data) {
     auto photo = std::make_shared<Photo>();
     photo->data = std::move(data);
     if (!photo->data.isEmpty()) {
-        const QSize size = JpegHeader::ReadSize(photo->data);
-        photo->width = size.width();
-        photo->height = size.height();
+        const QSize stored = JpegHeader::ReadSize(photo->data);
+        photo->orientation = ExifOrientation::Read(photo->data);
+        const QSize upright = ExifOrientation::UprightSize(stored, photo->orientation);
+        photo->width = upright.width();
+        photo->height = upright.height();
     }
     return photo;
 }

@@ -1,49 +1,61 @@
 #include "JpegDecoder.h"
 
+#include "ExifOrientation.h"
 #include "JpegDecompressor.h"
 
 namespace {
 constexpr int kQuantizedColours = 236;
 constexpr int kRowsPerRead = 4;
+constexpr unsigned int kScaleEighths = 8;
 }  // namespace
 
-JpegDecoder::Result JpegDecoder::Decode(const QByteArray& data, bool quantizeColour) {
+JpegDecoder::Result JpegDecoder::Decode(const QByteArray& data, bool quantizeColour, QSize minimumSize) {
+    const Request request{quantizeColour, minimumSize, ExifOrientation::Read(data)};
     Result result;
     JpegDecompressor jpeg;
     std::vector<unsigned char> scratch;
-    switch (Run(jpeg, data, quantizeColour, result.image, scratch)) {
+    switch (Run(jpeg, data, request, result.image, scratch)) {
     case Outcome::Done:
-        return result;
+        break;
     case Outcome::LibraryError:
         result.error = JpegDecompressor::ErrorText(jpeg.MessageCode());
+        if (!result.image.isNull())
+            WhitenFrom(result.image, int(jpeg.Info()->output_scanline));
         break;
     case Outcome::TooLarge:
-        result.error = QStringLiteral("Out of memory: a photo of %1 x %2 pixels is too large to show")
-                           .arg(jpeg.Info()->image_width)
-                           .arg(jpeg.Info()->image_height);
+        result.error = TooLargeText(jpeg);
         result.image = QImage();
         return result;
     }
-    if (!result.image.isNull())
-        WhitenFrom(result.image, int(jpeg.Info()->output_scanline));
+    if (!result.image.isNull() && request.orientation != ExifOrientation::kUpright) {
+        result.image = ExifOrientation::Upright(result.image, request.orientation);
+        if (result.image.isNull())
+            result.error = TooLargeText(jpeg);
+    }
     return result;
+}
+
+QString JpegDecoder::TooLargeText(JpegDecompressor& jpeg) {
+    return QStringLiteral("Out of memory: a photo of %1 x %2 pixels is too large to show")
+        .arg(jpeg.Info()->image_width)
+        .arg(jpeg.Info()->image_height);
 }
 
 // Everything between the setjmp and the end of libjpeg's work. It makes no
 // object with a destructor: what outlives a jump (the image, the scratch row,
 // the decompressor) belongs to the caller.
-JpegDecoder::Outcome JpegDecoder::Run(JpegDecompressor& jpeg, const QByteArray& data, bool quantizeColour,
+JpegDecoder::Outcome JpegDecoder::Run(JpegDecompressor& jpeg, const QByteArray& data, const Request& request,
                                       QImage& image, std::vector<unsigned char>& scratch) {
     if (setjmp(jpeg.Jump()))
         return Outcome::LibraryError;
     jpeg.Open(data);
     jpeg_decompress_struct* info = jpeg.Info();
     jpeg_read_header(info, TRUE);
-    Configure(jpeg, quantizeColour);
-    jpeg_calc_output_dimensions(info);
+    Configure(jpeg, request.quantizeColour);
     const qint64 bytesPerPixel = info->quantize_colors ? 1 : 3;
-    if (qint64(info->output_width) * info->output_height * bytesPerPixel > kMaxImageBytes)
+    if (qint64(info->image_width) * info->image_height * bytesPerPixel > kMaxImageBytes)
         return Outcome::TooLarge;
+    ChooseScale(jpeg, request.minimumSize, request.orientation);
 
     jpeg_start_decompress(info);
     if (!Allocate(jpeg, image))
@@ -76,8 +88,6 @@ JpegDecoder::Outcome JpegDecoder::Run(JpegDecompressor& jpeg, const QByteArray& 
 
 void JpegDecoder::Configure(JpegDecompressor& jpeg, bool quantizeColour) {
     jpeg_decompress_struct* info = jpeg.Info();
-    info->scale_num = 1;
-    info->scale_denom = 1;
     info->dct_method = JDCT_FLOAT;
     info->do_fancy_upsampling = TRUE;
     info->do_block_smoothing = TRUE;
@@ -107,6 +117,26 @@ void JpegDecoder::Configure(JpegDecompressor& jpeg, bool quantizeColour) {
         info->dither_mode = JDITHER_FS;
         info->two_pass_quantize = TRUE;
     }
+}
+
+// libjpeg scales in the inverse DCT itself, so a reduced decode skips most of
+// the work rather than throwing pixels away afterwards. Below 8/8 it uses its
+// scaled integer transforms whatever dct_method says; at 8/8 the float one.
+void JpegDecoder::ChooseScale(JpegDecompressor& jpeg, QSize minimumSize, int orientation) {
+    jpeg_decompress_struct* info = jpeg.Info();
+    info->scale_denom = kScaleEighths;
+    if (!minimumSize.isEmpty()) {
+        for (unsigned int eighths = 1; eighths < kScaleEighths; ++eighths) {
+            info->scale_num = eighths;
+            jpeg_calc_output_dimensions(info);
+            const QSize output(int(info->output_width), int(info->output_height));
+            const QSize upright = ExifOrientation::UprightSize(output, orientation);
+            if (upright.width() >= minimumSize.width() && upright.height() >= minimumSize.height())
+                return;
+        }
+    }
+    info->scale_num = kScaleEighths;
+    jpeg_calc_output_dimensions(info);
 }
 
 bool JpegDecoder::Allocate(JpegDecompressor& jpeg, QImage& image) {

@@ -1,7 +1,9 @@
 // libFuzzer target: the bytes of a photo file through what a shown photo
-// goes through: the load's header parse, then the first drawing's decode
-// (both as on a true-colour display and as on a palette display).
+// goes through: the Exif orientation, the load's header parse, then the
+// first drawing's decode, at full size or for the box, as on a true-colour
+// or a palette display.
 
+#include "photo/ExifOrientation.h"
 #include "photo/JpegDecoder.h"
 #include "photo/Photo.h"
 #include "photo/PhotoFile.h"
@@ -11,9 +13,14 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const int orientation = ExifOrientation::Read(bytes);
+    if (orientation < 1 || orientation > 8)
+        __builtin_trap();
+
     std::shared_ptr<const Photo> photo;
     try {
-        photo = PhotoFile::FromBytes(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        photo = PhotoFile::FromBytes(bytes);
     } catch (const Failure&) {
         return 0;  // a load failure, reported to the draw worker
     }
@@ -21,8 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Here the time goes to the decoder's logic.
     if (qint64(photo->width) * photo->height > 2048 * 2048)
         return 0;
-    const JpegDecoder::Result result = JpegDecoder::Decode(photo->data, size % 2 == 1);
-    if (!result.image.isNull() && result.image.size() != QSize(photo->width, photo->height))
-        __builtin_trap();  // the decoded image must have the size the load reported
+
+    // The input's own bytes choose the way it is decoded, so that the
+    // fuzzer can steer it: a minimum small enough for the seeds' sizes to
+    // meet every scale, or none.
+    const bool palette = size % 2 == 1;
+    const bool forBox = size % 4 >= 2 && size >= 2;
+    const QSize minimum = forBox ? QSize(1 + data[size - 1] % 64, 1 + data[size - 2] % 64) : QSize();
+    const JpegDecoder::Result result = JpegDecoder::Decode(photo->data, palette, minimum);
+    if (result.image.isNull())
+        return 0;
+    const QSize full(photo->width, photo->height);
+    const QSize decoded = result.image.size();
+    // Full size is the size the load reported; a reduced one lies between
+    // the minimum and that.
+    if (!forBox && decoded != full)
+        __builtin_trap();
+    if (forBox && (decoded.width() > full.width() || decoded.height() > full.height() ||
+                   (decoded != full && (decoded.width() < minimum.width() || decoded.height() < minimum.height()))))
+        __builtin_trap();
     return 0;
 }

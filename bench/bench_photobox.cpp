@@ -1,6 +1,6 @@
 // The photo box against plain libjpeg on the same files: load (read and
-// header), first-draw decode, repaint of a decoded stretched photo, and the
-// memory a shown 12-megapixel photo takes.
+// header), first-draw decode (at full size, and for the box), repaint of a
+// decoded stretched photo, and the memory a shown 12-megapixel photo takes.
 
 #include "JpegWriter.h"
 #include "photo/JpegDecoder.h"
@@ -42,16 +42,18 @@ QImage Scene(QSize size, quint32 seed) {
 
 struct Fixtures {
     QTemporaryDir dir;
-    QByteArray colour, progressive, grayscale;
+    QByteArray colour, progressive, grayscale, colour24;
 
     Fixtures() {
         const QByteArray base = QFile::encodeName(dir.path()) + '/';
         colour = base + "colour-12mp.JPG";
         progressive = base + "progressive-6mp.JPG";
         grayscale = base + "grayscale-12mp.JPG";
+        colour24 = base + "colour-24mp.JPG";
         Write(colour, JpegWriter::Encode(Scene(QSize(4000, 3000), 1), JpegWriter::Kind::Colour, 80));
         Write(progressive, JpegWriter::Encode(Scene(QSize(3000, 2000), 2), JpegWriter::Kind::Progressive, 75));
         Write(grayscale, JpegWriter::Encode(Scene(QSize(4000, 3000), 3), JpegWriter::Kind::Grayscale, 75));
+        Write(colour24, JpegWriter::Encode(Scene(QSize(6000, 4000), 4), JpegWriter::Kind::Colour, 80));
     }
     static void Write(const QByteArray& path, const QByteArray& data) {
         QFile file(QFile::decodeName(path));
@@ -134,16 +136,25 @@ void PlainDecode(benchmark::State& state, const QByteArray& path) {
     }
 }
 
-void OurDecode(benchmark::State& state, const QByteArray& path) {
+void OurDecode(benchmark::State& state, const QByteArray& path, QSize minimumSize = QSize()) {
     const QByteArray data = ReadPlain(path);
+    QSize decoded;
     for (auto _ : state) {
-        JpegDecoder::Result result = JpegDecoder::Decode(data, false);
+        JpegDecoder::Result result = JpegDecoder::Decode(data, false, minimumSize);
         benchmark::DoNotOptimize(result.image.constBits());
+        decoded = result.image.size();
     }
+    state.counters["width"] = decoded.width();
+    state.counters["height"] = decoded.height();
 }
+
+// What a stretched photo needs: at least the box, in device pixels.
+constexpr QSize kBoxSize(209, 193);
 
 void BM_PlainDecodeColour(benchmark::State& s) { PlainDecode(s, Files().colour); }
 void BM_DecodeColour(benchmark::State& s) { OurDecode(s, Files().colour); }
+void BM_DecodeColourForBox(benchmark::State& s) { OurDecode(s, Files().colour, kBoxSize); }
+void BM_DecodeColour24ForBox(benchmark::State& s) { OurDecode(s, Files().colour24, kBoxSize); }
 void BM_PlainDecodeProgressive(benchmark::State& s) { PlainDecode(s, Files().progressive); }
 void BM_DecodeProgressive(benchmark::State& s) { OurDecode(s, Files().progressive); }
 void BM_PlainDecodeGrayscale(benchmark::State& s) { PlainDecode(s, Files().grayscale); }
@@ -206,6 +217,8 @@ BENCHMARK(BM_PlainReadAndHeader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPhoto)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeColourForBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeColour24ForBox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeProgressive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeProgressive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecodeGrayscale)->Unit(benchmark::kMillisecond);

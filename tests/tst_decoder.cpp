@@ -190,7 +190,8 @@ void DecoderTest::exifParsing_data() {
     QTest::newRow("entry cut short") << WithExif(marked, tagged.left(8 + 2 + 10)) << 1;
     QTest::newRow("TIFF header only") << WithExif(marked, tagged.left(8)) << 1;
     QTest::newRow("empty Exif") << WithExif(marked, QByteArray()) << 1;
-    QTest::newRow("IFD offset past the end") << WithExif(marked, ExifTiff(false, {orientation(kExifShort, 1, 6)}, 0x10000)) << 1;
+    QTest::newRow("IFD offset past the end")
+        << WithExif(marked, ExifTiff(false, {orientation(kExifShort, 1, 6)}, 0x10000)) << 1;
     QTest::newRow("IFD offset on the last byte")
         << WithExif(marked, ExifTiff(false, {orientation(kExifShort, 1, 6)}, quint32(tagged.size() - 1))) << 1;
     QTest::newRow("IFD offset huge, MM")
@@ -203,7 +204,8 @@ void DecoderTest::exifParsing_data() {
     QTest::newRow("count 2") << WithExif(marked, ExifTiff(false, {orientation(kExifShort, 2, 6)})) << 1;
     QTest::newRow("value 0") << WithExif(marked, ExifTiff(false, {orientation(kExifShort, 1, 0)})) << 1;
     QTest::newRow("value 9, MM") << WithExif(marked, ExifTiff(true, {orientation(kExifShort, 1, 9)})) << 1;
-    QTest::newRow("value 0x0600, a byte order mix-up") << WithExif(marked, ExifTiff(false, {orientation(kExifShort, 1, 0x0600)})) << 1;
+    QTest::newRow("value 0x0600, a byte order mix-up")
+        << WithExif(marked, ExifTiff(false, {orientation(kExifShort, 1, 0x0600)})) << 1;
     QTest::newRow("unknown byte order mark") << WithExif(marked, "IM" + tagged.mid(2)) << 1;
     QTest::newRow("not \"Exif\\0\\0\"") << WithApp1(marked, "Exif" + QByteArray(1, '\0') + "x" + tagged) << 1;
     QTest::newRow("in APP2, not APP1") << [&] {
@@ -314,10 +316,11 @@ void DecoderTest::hugeHeaderIsRefusedAtAnyScale() {
     // At 1/8 it would be 7500 x 7500 and take seconds to fill; the rule goes
     // by the full size, and refuses before any decoding.
     const QByteArray huge = WithClaimedSize(marked, 60000, 60000);
+    const QString refusal = QStringLiteral("Out of memory: a photo of 60000 x 60000 pixels is too large to show");
     for (const QSize minimum : {QSize(), QSize(209, 193)}) {
         for (const QByteArray& jpeg : {huge, WithOrientation(huge, 6)}) {
             const JpegDecoder::Result result = JpegDecoder::Decode(jpeg, false, minimum);
-            QCOMPARE(result.error, QStringLiteral("Out of memory: a photo of 60000 x 60000 pixels is too large to show"));
+            QCOMPARE(result.error, refusal);
             QVERIFY(result.image.isNull());
         }
     }

@@ -24,7 +24,10 @@ std::shared_ptr<const BoxPicture> PictureCache::Make(const QByteArray& path, con
     picture->path = path;
     picture->naturalSize = QSize(photo->width, photo->height);
     picture->stretch = request.fit(photo->width, photo->height, request.box.width(), request.box.height());
-    JpegDecoder::Result result = JpegDecoder::Decode(photo->data, request.quantizeColour);
+    // A stretched photo is decoded only as large as the box needs, which
+    // for a phone's photo is an eighth of its size each way.
+    JpegDecoder::Result result =
+        JpegDecoder::Decode(photo->data, request.quantizeColour, picture->stretch ? request.deviceBox : QSize());
     picture->image = std::move(result.image);
     picture->decodeError = std::move(result.error);
     return picture;

@@ -1,28 +1,42 @@
-// Measures the draw: its pace against the limit set by the pause and the
-// photo loads, the longest wait for the last photo of a long cycle, and the
-// time from Stop to the winner's move.
+// Measures the draw as the audience sees it, each figure against a baseline
+// of the same run:
+// - photos painted per second with phone photos (12 and 24 megapixels),
+//   against the same with small photos;
+// - the window thread's longest busy stretch while flipping;
+// - the time from the Stop press to the winner's entry in the winner list;
+// - the longest gap between two photos on display at the end of a cycle of
+//   100,000 candidates, the loads stood in for;
+// - the peak resident memory while flipping, against small photos.
+// Each flipping runs in a child process of its own, so that its memory is
+// its own.
 //
-//     bench_draw
+//     bench_draw                  all of it
+//     bench_draw --flip FOLDER S  one flipping of S seconds (the child)
 
 #include "JpegWriter.h"
-#include "draw/CycleHistory.h"
-#include "draw/DrawRandom.h"
+#include "PhonePhoto.h"
 #include "draw/DrawWorker.h"
-#include "photo/PhotoFile.h"
+#include "photo/BoxPicture.h"
+#include "photo/PhotoBox.h"
 #include "widgets/ListBox.h"
 #include "widgets/PushButton.h"
 #include "window/RaffleWindow.h"
 
+#include <QDir>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -33,136 +47,230 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-QImage Grainy(QSize size) {
-    QImage image(size, QImage::Format_RGB888);
-    QRandomGenerator random(7);
-    for (int y = 0; y < size.height(); ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < size.width() * 3; ++x)
-            line[x] = uchar(qBound(0, (x / 3 + y) % 256 + int(random.bounded(31)) - 15, 255));
-    }
-    return image;
+long StatusKb(const char* field) {
+    FILE* status = fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = 0;
+    while (fgets(line, sizeof line, status))
+        if (strncmp(line, field, strlen(field)) == 0)
+            kb = atol(line + strlen(field));
+    fclose(status);
+    return kb;
 }
 
+// Serves the event loop for ms, blocking in between as the real program does.
 void RunFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
-// Pace and Stop latency, with the real window, worker and photo box.
-void MeasureDraw() {
-    QTemporaryDir dir;
-    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
-    const QByteArray jpeg = JpegWriter::Encode(Grainy(QSize(720, 540)), JpegWriter::Kind::Colour, 88);
-    for (int i = 0; i < 1000; ++i) {
-        QFile file(QFile::decodeName(folder) + QStringLiteral("p%1.JPG").arg(i, 4, 10, QChar('0')));
-        file.open(QIODevice::WriteOnly);
-        file.write(jpeg);
+// The window thread's busy stretches: from taking an event to being done
+// with it, the events it handles inside that one included.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth;
+            return handled;
+        }
+        const Clock::time_point start = Clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        --depth;
+        if (timing)
+            longest = std::max(longest, Ms(Clock::now() - start));
+        if (timing && Ms(Clock::now() - start) > 1 && qEnvironmentVariableIsSet("BENCH_DRAW_SLOW"))
+            fprintf(stderr, "slow event: type %d to %s, %.2f ms\n", int(event->type()), receiver->metaObject()->className(),
+                    Ms(Clock::now() - start));
+        return handled;
     }
-    Clock::time_point start = Clock::now();
-    for (int i = 0; i < 1000; ++i)
-        PhotoFile::Load(folder + QStringLiteral("p%1.JPG").arg(i, 4, 10, QChar('0')).toUtf8());
-    const double loadMs = Ms(Clock::now() - start) / 1000;
-    const double limit = 1000.0 / (int(DrawWorker::kPause.count()) + loadMs);
 
-    std::atomic<int> accepted{0};
-    DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw&) { ++accepted; });
-    RaffleWindow form(folder);
-    form.show();
+    bool timing = false;
+    double longest = 0;
+
+private:
+    int depth = 0;
+};
+
+// Counts the photos the box paints.
+class Watch : public QObject {
+public:
+    explicit Watch(PhotoBox* box) : box(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        // Called before each paint: the tag is that of the paint before.
+        if (event->type() == QEvent::Paint && counting && !(box->PaintedTag() == last)) {
+            last = box->PaintedTag();
+            ++painted;
+        }
+        return false;
+    }
+
+    PhotoBox* box;
+    bool counting = false;
+    PhotoBox::ShowTag last;
+    long painted = 0;
+};
+
+// The child: flips the folder's photos for a while, then prints the photos
+// painted per second, the longest busy stretch in ms and the peak memory in kB.
+int Flip(const QByteArray& folder, int seconds) {
+    RaffleWindow window(folder);
+    window.show();
+    RunFor(300);
+    Watch watch(window.photoBox);
+    auto* app = static_cast<TimedApplication*>(qApp);
+    watch.counting = app->timing = true;
+    const Clock::time_point start = Clock::now();
+    window.startStopButton->click();
+    RunFor(seconds * 1000);
+    const double elapsed = Ms(Clock::now() - start) / 1000;
+    watch.counting = app->timing = false;
+    window.startStopButton->click();
     RunFor(200);
-    form.startStopButton->click();
-    RunFor(500);  // settle
-    const int before = accepted;
-    start = Clock::now();
-    RunFor(5000);
-    const double rate = (accepted - before) / (Ms(Clock::now() - start) / 1000);
-    form.startStopButton->click();
-    RunFor(200);
+    printf("%.2f %.2f %ld\n", watch.painted / elapsed, app->longest, StatusKb("VmHWM:"));
+    return 0;
+}
 
-    printf("pace: %.0f KB photos, load %.3f ms: %.2f photos/s against the limit %.2f photos/s: %.1f %%\n",
-           jpeg.size() / 1024.0, loadMs, rate, limit, 100 * rate / limit);
+struct Flipping {
+    double paintedPerSecond = 0;
+    double longestBusyMs = 0;
+    double peakMb = 0;
+};
 
+Flipping FlipInChild(const QString& folder, int seconds) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {"--flip", folder, QString::number(seconds)});
+    child.waitForFinished(seconds * 1000 + 60000);
+    const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
+    if (figures.size() != 3)
+        return {};
+    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble() / 1024};
+}
+
+QString MakeFolder(QTemporaryDir& dir, QSize size, int count) {
+    const QString folder = dir.path() + QStringLiteral("/%1x%2").arg(size.width()).arg(size.height());
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QColor tone = QColor::fromHsv(i * 360 / count, 200, 220);
+        QFile file(folder + QStringLiteral("/p%1.JPG").arg(i, 2, 10, QChar('0')));
+        file.open(QIODevice::WriteOnly);
+        file.write(JpegWriter::Encode(PhonePhoto::Make(size, tone, quint32(i)), JpegWriter::Kind::Colour, 90));
+    }
+    return folder;
+}
+
+void MeasurePace() {
+    constexpr int kPhotos = 24;
+    constexpr int kSeconds = 10;
+    QTemporaryDir dir;
+    const QString small = MakeFolder(dir, QSize(200, 150), kPhotos);
+    const QString twelve = MakeFolder(dir, QSize(4000, 3000), kPhotos);
+    const QString twentyFour = MakeFolder(dir, QSize(6000, 4000), kPhotos);
+    printf("pace: %d photos each, flipped for %d s from the Start press (the first cycle decodes every photo)\n",
+           kPhotos, kSeconds);
+    const Flipping base = FlipInChild(small, kSeconds);
+    printf("  small 200 x 150:  %.2f photos painted/s, longest busy stretch %.2f ms, peak %.1f MB (baseline)\n",
+           base.paintedPerSecond, base.longestBusyMs, base.peakMb);
+    for (const auto& [name, folder] : {std::pair{"12 MP 4000 x 3000", twelve}, std::pair{"24 MP 6000 x 4000", twentyFour}}) {
+        const Flipping big = FlipInChild(folder, kSeconds);
+        printf("  %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms, peak %.1f MB\n",
+               name, big.paintedPerSecond, 100 * big.paintedPerSecond / base.paintedPerSecond, big.longestBusyMs,
+               big.peakMb);
+    }
+}
+
+// From the Stop press to the winner's entry in the winner list.
+void MeasureStop() {
+    QTemporaryDir dir;
+    const QString folder = MakeFolder(dir, QSize(4000, 3000), 30);
+    RaffleWindow window(QFile::encodeName(folder) + '/');
+    window.show();
+    RunFor(300);
     std::vector<double> latencies;
     for (int round = 0; round < 15; ++round) {
-        form.startStopButton->click();
-        RunFor(150 + round * 7);
-        const int winners = form.winnerList->Count();
+        window.startStopButton->click();
+        RunFor(300 + round * 17);
+        const int winners = window.winnerList->Count();
         const Clock::time_point stop = Clock::now();
-        form.startStopButton->click();
-        while (form.winnerList->Count() == winners)
-            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        window.startStopButton->click();
+        while (window.winnerList->Count() == winners)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
         latencies.push_back(Ms(Clock::now() - stop));
     }
     std::sort(latencies.begin(), latencies.end());
-    printf("stop latency: median %.2f ms, max %.2f ms, against one pass of %.2f ms\n", latencies[latencies.size() / 2],
-           latencies.back(), int(DrawWorker::kPause.count()) + loadMs);
+    printf("stop: from the press to the winner's entry, 12 MP photos: median %.2f ms, max %.2f ms, against the "
+           "shortest showing of a photo, %lld ms\n",
+           latencies[latencies.size() / 2], latencies.back(), static_cast<long long>(DrawWorker::kPause.count()));
+}
+
+// The end of a cycle of 100,000 candidates, where nearly every draw is
+// rejected. The photos are stood in for; the cycle runs without pause up
+// to its last 400 photos and at the real pace from there on into the next.
+void MeasureLongCycle() {
+    constexpr long kCount = 100000;
+    constexpr long kPaced = 400;
+    QTemporaryDir dir;
+    RaffleWindow window(QFile::encodeName(dir.path()) + '/');
+    for (long i = 0; i < kCount; ++i)
+        window.candidateList->Append(QString::number(i), QByteArray::number(qlonglong(i)) + ".JPG");
+    window.show();
+
+    auto picture = std::make_shared<BoxPicture>();
+    picture->image = QImage(4, 4, QImage::Format_RGB888);
+    picture->image.fill(Qt::gray);
+    picture->naturalSize = QSize(4, 4);
+    picture->stretch = false;
+    DrawWorker::SetStandInsForTesting([picture](const QByteArray&) { return picture; },
+                                      [](long shown) {
+                                          return shown < kCount - kPaced ? std::chrono::nanoseconds(0)
+                                                                         : std::chrono::nanoseconds(DrawWorker::kPause);
+                                      });
+    std::mutex mutex;
+    std::vector<Clock::time_point> shows;
+    shows.reserve(size_t(kCount + kPaced));
+    DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw&) {
+        std::lock_guard lock(mutex);
+        shows.push_back(Clock::now());
+    });
+    const auto count = [&] {
+        std::lock_guard lock(mutex);
+        return long(shows.size());
+    };
+    window.startStopButton->click();
+    while (count() < kCount + 100)
+        RunFor(50);
+    window.startStopButton->click();
+    RunFor(200);
     DrawWorker::SetObserverForTesting({});
-}
+    DrawWorker::SetStandInsForTesting({}, {});
 
-// The draw loop with the loads and pauses left out: the time from one
-// accepted index to the next is then all rejected draws.
-template <class Shown>
-double LongestGapToTheLast(int32_t count, Shown& history) {
-    Clock::time_point last = Clock::now();
     double longest = 0;
-    while (!history.Full()) {
-        ReseedFromCounter();
-        const int32_t r = RandomBelow(count);
-        if (history.Contains(r))
-            continue;
-        history.Add(r);
-        const Clock::time_point now = Clock::now();
-        longest = std::max(longest, Ms(now - last));
-        last = now;
+    double longestAtTheEnd = 0;
+    for (long i = kCount - kPaced + 1; i < long(shows.size()); ++i) {
+        const double gap = Ms(shows[size_t(i)] - shows[size_t(i - 1)]);
+        longest = std::max(longest, gap);
+        if (i >= kCount - 20 && i < kCount + 20)
+            longestAtTheEnd = std::max(longestAtTheEnd, gap);
     }
-    return longest;
-}
-
-// The cycle history answered by a scan of all its slots.
-class ScannedHistory {
-public:
-    explicit ScannedHistory(int32_t count) : slotValues(size_t(count), -1) {}
-    bool Full() const { return position >= int32_t(slotValues.size()); }
-    bool Contains(int32_t index) const { return std::find(slotValues.begin(), slotValues.end(), index) != slotValues.end(); }
-    void Add(int32_t index) { slotValues[size_t(position++)] = index; }
-
-private:
-    std::vector<int32_t> slotValues;
-    int32_t position = 0;
-};
-
-template <class History>
-void FillAllBut(History& history, int32_t count, int32_t left) {
-    for (int32_t i = 0; i < count; ++i)
-        if (i != left)
-            history.Add(i);
-}
-
-void MeasureScale() {
-    constexpr int32_t kCount = 100000;
-    CycleHistory whole(kCount);
-    const double bitmapCycle = LongestGapToTheLast(kCount, whole);
-    printf("scale: %d candidates, whole cycle, bitmap: longest gap %.3f ms (+ %d ms pause)\n", kCount, bitmapCycle,
-           int(DrawWorker::kPause.count()));
-
-    CycleHistory lastBitmap(kCount);
-    FillAllBut(lastBitmap, kCount, 4242);
-    ScannedHistory lastScanned(kCount);
-    FillAllBut(lastScanned, kCount, 4242);
-    const double bitmapLast = LongestGapToTheLast(kCount, lastBitmap);
-    const double scannedLast = LongestGapToTheLast(kCount, lastScanned);
-    printf("scale: %d candidates, the last index of a cycle: bitmap %.3f ms, full scan %.1f ms\n", kCount,
-           bitmapLast, scannedLast);
+    printf("long cycle: %ld candidates, longest gap between two photos on display over the last %ld of the cycle "
+           "and the first 100 of the next: %.3f ms (around the cycle's end: %.3f ms), against the pause of %lld ms\n",
+           kCount, kPaced, longest, longestAtTheEnd, static_cast<long long>(DrawWorker::kPause.count()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    MeasureScale();
-    MeasureDraw();
+    TimedApplication app(argc, argv);
+    if (argc == 4 && strcmp(argv[1], "--flip") == 0)
+        return Flip(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', atoi(argv[3]));
+    MeasureLongCycle();
+    MeasureStop();
+    MeasurePace();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "JpegWriter.h"
 #include "draw/DrawWorker.h"
+#include "photo/PhotoBox.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ListBox.h"
 #include "widgets/PushButton.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     clock.start();
     std::vector<long> samples;
     qint64 nextSample = 0;
-    int presses = 0, forms = 0, winnersTotal = 0, stoppedWithDraws = 0, faults = 0;
+    int presses = 0, forms = 0, winnersTotal = 0, stoppedWithDraws = 0, faults = 0, stoppedDraw = 0;
     while (clock.elapsed() < seconds * 1000LL) {
         auto form = std::make_unique<RaffleWindow>(folder);
         form->show();
@@ -102,10 +103,14 @@ int main(int argc, char** argv) {
                 shown = int(drawsByWorker.size()) > before ? drawsByWorker.rbegin()->second : 0;
             }
             const int winners = form->winnerList->Count();
+            // Every Stop after a photo of its draw was painted moves exactly
+            // one entry; a draw once stopped paints no more.
+            const PhotoBox::ShowTag seen = form->photoBox->PaintedTag();
+            const bool seenThisDraw = seen.draw > stoppedDraw;
+            stoppedDraw = std::max(stoppedDraw, seen.draw);
             form->startStopButton->click();  // Stop
             ++presses;
-            // Every Stop after a shown photo moves exactly one entry.
-            const int expected = winners + (shown > 0 ? 1 : 0);
+            const int expected = winners + (seenThisDraw ? 1 : 0);
             QElapsedTimer settle;
             settle.start();
             while (form->winnerList->Count() < expected && settle.elapsed() < 2000)
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "fault: worker %d, %d winners, expected %d\n", worker, form->winnerList->Count(),
                         expected);
             }
-            stoppedWithDraws += shown > 0;
+            stoppedWithDraws += seenThisDraw;
             if (clock.elapsed() >= nextSample) {
                 samples.push_back(ResidentKb());
                 nextSample += 5000;
@@ -133,13 +138,15 @@ int main(int argc, char** argv) {
     const size_t quarter = std::max<size_t>(1, samples.size() / 4);
     const long early = *std::max_element(samples.begin(), samples.begin() + quarter);
     const long late = *std::max_element(samples.end() - quarter, samples.end());
-    printf("soak: %d s, %d windows, %d presses, %ld photos shown, %d winners (%d stops after a shown photo), "
+    printf("soak: %d s, %d windows, %d presses, %ld photos shown, %d winners (%d stops after a painted photo), "
            "%d decode error boxes, %d faults\n",
            seconds, forms, presses, accepted, winnersTotal, stoppedWithDraws, boxes, faults);
     printf("resident memory, sampled every 5 s: first %ld KB, max of the first quarter %ld KB, "
            "max of the last quarter %ld KB, overall max %ld KB\n",
            samples.front(), early, late, *std::max_element(samples.begin(), samples.end()));
-    const bool flat = late <= early + 20 * 1024;  // one 2000 x 1500 photo shown is about 9 MB
+    // Pictures are kept for their next showing up to the cache's budget;
+    // beyond that, nothing may grow.
+    const bool flat = late <= early + PictureCache::kBudgetBytes / 1024 + 20 * 1024;
     printf("%s\n", faults == 0 && flat ? "soak passed" : "soak FAILED");
     return faults == 0 && flat ? 0 : 1;
 }

@@ -20,21 +20,31 @@ QString RaffleProcess::Run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-bool RaffleProcess::Start() {
+bool RaffleProcess::Start(const QStringList& arguments) {
+    return Launch(arguments) && WaitForMainWindow();
+}
+
+bool RaffleProcess::Launch(const QStringList& arguments) {
     const QString exe = QFile::decodeName(folder) + QStringLiteral("photo-raffle");
     QFile::remove(exe);
     if (!QFile::copy(QStringLiteral(RAFFLE_EXE), exe))
         return false;
     process.setWorkingDirectory(QFile::decodeName(folder));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QStringLiteral("./photo-raffle"), {});
-    if (!process.waitForStarted())
-        return false;
-    const QString pid = QString::number(process.processId());
-    mainWindow = Run(QStringLiteral("timeout"), {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid,
-                                              "--name", QStringLiteral("^墨枢照片自动抽奖$")})
-                  .section(u'\n', 0, 0);
+    process.start(QStringLiteral("./photo-raffle"), arguments);
+    return process.waitForStarted();
+}
+
+bool RaffleProcess::WaitForMainWindow() {
+    mainWindow = WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
     return !mainWindow.isEmpty();
+}
+
+QString RaffleProcess::WaitForWindow(const QString& namePattern) const {
+    const QString pid = QString::number(process.processId());
+    return Run(QStringLiteral("timeout"),
+               {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid, "--name", namePattern})
+        .section(u'\n', 0, 0);
 }
 
 QString RaffleProcess::Title() const {
@@ -51,6 +61,11 @@ QRect RaffleProcess::Geometry() const {
 
 void RaffleProcess::Key(const QString& key) {
     Run(QStringLiteral("xdotool"), {"key", "--window", mainWindow, key});
+}
+
+void RaffleProcess::KeyToFocused(const QString& window, const QString& key) {
+    Run(QStringLiteral("xdotool"), {"windowfocus", "--sync", window});
+    Run(QStringLiteral("xdotool"), {"key", key});
 }
 
 QStringList RaffleProcess::ErrorBoxes() const {
@@ -92,6 +107,19 @@ QImage RaffleProcess::PressSeeing(const QRect& area) const {
     Run(QStringLiteral(RAFFLE_X11), {"press", mainWindow, QString::number(area.x()), QString::number(area.y()),
                                      QString::number(area.width()), QString::number(area.height()), file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+int RaffleProcess::RowsWithText(const QImage& window, int listLeft) {
+    int rows = 0;
+    for (int row = 0; row < 35; ++row) {
+        const int top = 1 + 18 + 2 + row * 12;  // panel bevel, header, list frame
+        bool text = false;
+        for (int y = top; y < top + 12 && !text; ++y)
+            for (int x = listLeft + 3; x < listLeft + 60 && !text; ++x)
+                text = qGray(window.pixel(x, y)) < 128;
+        rows += text;
+    }
+    return rows;
 }
 
 void RaffleProcess::Close() {

@@ -11,11 +11,22 @@ public:
     explicit RaffleProcess(const QByteArray& folder);
     ~RaffleProcess();
 
-    bool Start();                 // waits for the window
+    bool Start(const QStringList& arguments = {});  // waits for the window
+    // Starts it without waiting for anything; then WaitForMainWindow.
+    bool Launch(const QStringList& arguments = {});
+    bool WaitForMainWindow();
+    // The first visible window of the process whose name matches, waiting
+    // up to 20 s; empty when none came.
+    QString WaitForWindow(const QString& namePattern) const;
     QString Window() const { return mainWindow; }
     QString Title() const;
     QRect Geometry() const;       // the window's place and size on the screen
     void Key(const QString& key);  // xdotool key name, e.g. "space"
+    // Focuses the window and types the key as a keyboard does. Key() sends
+    // synthetic events to a window that has no focus; to the focused one,
+    // xdotool fakes a real press, and when the press closes the window the
+    // release would go out synthetic and leave the key down, repeating.
+    void KeyToFocused(const QString& window, const QString& key);
     // Presses the window's focused button, dismissing error boxes before
     // and after, since an open box takes all input.
     void PressButton();
@@ -29,6 +40,9 @@ public:
     // once; returns what the area showed the instant before the press.
     QImage PressSeeing(const QRect& area) const;
     QImage GrabWindow() const { return Grab().copy(Geometry()); }
+    // Rows of the list whose left edge is at listLeft in the window that
+    // show any text.
+    static int RowsWithText(const QImage& window, int listLeft);
     void Close();
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int ms = 10000);

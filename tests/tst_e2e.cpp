@@ -67,20 +67,6 @@ int PersonOfColour(QRgb shown) {
 
 }  // namespace
 
-// Rows of the candidate list that show any text: dark pixels in the row.
-static int RowsWithText(const QImage& window, int listLeft) {
-    int rows = 0;
-    for (int row = 0; row < 35; ++row) {
-        const int top = 1 + 18 + 2 + row * 12;  // panel bevel, header, list frame
-        bool text = false;
-        for (int y = top; y < top + 12 && !text; ++y)
-            for (int x = listLeft + 3; x < listLeft + 60 && !text; ++x)
-                text = qGray(window.pixel(x, y)) < 128;
-        rows += text;
-    }
-    return rows;
-}
-
 void EndToEndTest::windowOpensWithTheParticipantsAndClosesCleanly() {
     TestFolder folder;
     for (const char* name : {"甲.JPG", "乙.jpg", "丙.JPG", "Dora.JPG", "Emil.JPG"})
@@ -94,8 +80,8 @@ void EndToEndTest::windowOpensWithTheParticipantsAndClosesCleanly() {
     QCOMPARE(raffle.Geometry(), QRect(296, 173, 688, 453));
 
     const QImage window = raffle.GrabWindow();
-    QCOMPARE(RowsWithText(window, 1), 5);
-    QCOMPARE(RowsWithText(window, 503 + 1), 0);
+    QCOMPARE(RaffleProcess::RowsWithText(window, 1), 5);
+    QCOMPARE(RaffleProcess::RowsWithText(window, 503 + 1), 0);
 
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
@@ -240,7 +226,7 @@ void EndToEndTest::hostileFolder() {
             QVERIFY2(!cannotLoad.contains(listed[row]), listed[row].constData());
             ++winners;
         }
-        QCOMPARE(RowsWithText(now, 1) + RowsWithText(now, 503 + 1), 14);
+        QCOMPARE(RaffleProcess::RowsWithText(now, 1) + RaffleProcess::RowsWithText(now, 503 + 1), 14);
         // A draw that ended on a file it could not load leaves the caption
         // at Stop; one more press brings it back.
         if (now.copy(304, 344, 75, 25) != idleButton)

@@ -1,0 +1,247 @@
+// The command line: the parser on its own, then the real executable under
+// a virtual X display, and without any display where it must not need one.
+
+#include "RaffleProcess.h"
+#include "TestFolder.h"
+#include "desktop/CommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void parse_data();
+    void parse();
+    void parseFailure_data();
+    void parseFailure();
+    void executable_data();
+    void executable();
+    void choosingAFolderOpensTheRaffleOnIt();
+    void cancellingTheFolderDialogEndsWithZero();
+
+private:
+    QByteArray Expand(QByteArray argument) const;
+    QStringList Expand(const QStringList& arguments) const;
+
+    TestFolder programFolder;  // where the copy of the executable runs
+    TestFolder photoFolder;
+    QByteArray photos;  // photoFolder's real path, without the last '/'
+};
+
+Q_DECLARE_METATYPE(QByteArrayList)
+
+void CommandLineTest::initTestCase() {
+    for (const char* name : {"a.JPG", "b.JPG", "c.jpg"})
+        programFolder.SolidPhoto(name, QSize(40, 40), Qt::red);
+    for (const char* name : {"甲.JPG", "乙.JPG", "丙.JPG", "Dora.JPG", "Emil.jpg"})
+        photoFolder.SolidPhoto(name, QSize(40, 40), Qt::blue);
+    photoFolder.File("notes.txt", "not a folder");
+    photoFolder.Folder("\xd5\xc5\xc8\xfd");  // GBK for 张三
+    photoFolder.Folder("-dash");
+    char resolved[PATH_MAX];
+    QVERIFY(realpath(photoFolder.Path().constData(), resolved));
+    photos = resolved;
+    // Relative arguments are relative to the photo folder.
+    QVERIFY(QDir::setCurrent(QFile::decodeName(photos)));
+}
+
+void CommandLineTest::cleanupTestCase() {
+    QDir::setCurrent(QDir::tempPath());
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    rmdir((photos + "/\xd5\xc5\xc8\xfd").constData());
+}
+
+QByteArray CommandLineTest::Expand(QByteArray argument) const {
+    return argument.replace("{photos}", photos);
+}
+
+QStringList CommandLineTest::Expand(const QStringList& arguments) const {
+    QStringList expanded;
+    for (const QString& argument : arguments)
+        expanded << QFile::decodeName(Expand(QFile::encodeName(argument)));
+    return expanded;
+}
+
+void CommandLineTest::parse_data() {
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<bool>("choose");
+
+    QTest::newRow("no argument") << QByteArrayList{} << QByteArray() << false;
+    QTest::newRow("absolute folder") << QByteArrayList{"{photos}"} << QByteArray("{photos}/") << false;
+    QTest::newRow("folder with its slash") << QByteArrayList{"{photos}/"} << QByteArray("{photos}/") << false;
+    QTest::newRow("relative folder") << QByteArrayList{"."} << QByteArray("{photos}/") << false;
+    QTest::newRow("dot-dot resolved") << QByteArrayList{"\xd5\xc5\xc8\xfd/.."} << QByteArray("{photos}/") << false;
+    QTest::newRow("GBK name kept as bytes")
+        << QByteArrayList{"\xd5\xc5\xc8\xfd"} << QByteArray("{photos}/\xd5\xc5\xc8\xfd/") << false;
+    QTest::newRow("folder named like an option, after --")
+        << QByteArrayList{"--", "-dash"} << QByteArray("{photos}/-dash/") << false;
+    QTest::newRow("choose a folder") << QByteArrayList{"--choose-folder"} << QByteArray() << true;
+    QTest::newRow("choose, starting in a folder")
+        << QByteArrayList{"--choose-folder", "."} << QByteArray("{photos}/") << true;
+    QTest::newRow("Qt's options and their values passed over")
+        << QByteArrayList{"-platform", "offscreen", "-style", "fusion", "-reverse", "."} << QByteArray("{photos}/")
+        << false;
+    QTest::newRow("Qt's option with two dashes") << QByteArrayList{"--platform", "offscreen"} << QByteArray()
+                                                  << false;
+}
+
+void CommandLineTest::parse() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, folder);
+    QFETCH(bool, choose);
+    for (QByteArray& argument : arguments)
+        argument = Expand(argument);
+    const CommandLine line = CommandLine::Parse(QByteArrayList{"photo-raffle"} + arguments);
+    QVERIFY2(!line.Exits(), line.Errors().constData());
+    QCOMPARE(line.Folder(), Expand(folder));
+    QCOMPARE(line.ChooseFolder(), choose);
+}
+
+void CommandLineTest::parseFailure_data() {
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("errors");
+
+    const QByteArray tryHelp = "Try 'photo-raffle --help' for more information.\n";
+    QTest::newRow("path through a file") << QByteArrayList{"notes.txt/x"} << 2 << QByteArray()
+                                         << QByteArray("photo-raffle: cannot access 'notes.txt/x': Not a directory\n");
+    QTest::newRow("empty path") << QByteArrayList{""} << 2 << QByteArray()
+                                << QByteArray("photo-raffle: cannot access '': No such file or directory\n");
+    QTest::newRow("Qt's option without its value")
+        << QByteArrayList{"-platform"} << 2 << QByteArray()
+        << "photo-raffle: Missing value after '-platform'.\n" + tryHelp;
+    QTest::newRow("unknown short option") << QByteArrayList{"-x", "."} << 2 << QByteArray()
+                                          << "photo-raffle: Unknown option 'x'.\n" + tryHelp;
+    QTest::newRow("unknown option named in its own bytes")
+        << QByteArrayList{"--\xd5\xc5"} << 2 << QByteArray()
+        << "photo-raffle: Unknown option '\xd5\xc5'.\n" + tryHelp;
+    QTest::newRow("-v") << QByteArrayList{"-v"} << 0 << QByteArray("photo-raffle 1.0\n") << QByteArray();
+    QTest::newRow("help before a missing folder")
+        << QByteArrayList{"missing", "-h"} << 0 << QByteArray("Usage: photo-raffle [options] [FOLDER]\n")
+        << QByteArray();
+}
+
+void CommandLineTest::parseFailure() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, errors);
+    const CommandLine line = CommandLine::Parse(QByteArrayList{"photo-raffle"} + arguments);
+    QVERIFY(line.Exits());
+    QCOMPARE(line.ExitStatus(), status);
+    QVERIFY2(line.Output().startsWith(output), line.Output().constData());
+    QCOMPARE(line.Errors(), errors);
+    QVERIFY(line.Folder().isEmpty());
+}
+
+void CommandLineTest::executable_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");  // patterns
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<int>("candidates");  // -1: no window, and no display to open one on
+
+    const QString tryHelp = QStringLiteral("\nTry 'photo-raffle --help' for more information.\n$");
+    QTest::newRow("no argument: the program folder") << QStringList{} << 0 << "" << "" << 3;
+    QTest::newRow("a folder") << QStringList{"{photos}"} << 0 << "" << "" << 5;
+    QTest::newRow("Qt's option beside a folder") << QStringList{"-platform", "xcb", "{photos}"} << 0 << "" << ""
+                                                 << 5;
+    QTest::newRow("a missing path")
+        << QStringList{"{photos}/missing"} << 2 << "^$"
+        << "^photo-raffle: cannot access '{photos}/missing': No such file or directory\n$" << -1;
+    QTest::newRow("a file") << QStringList{"{photos}/notes.txt"} << 2 << "^$"
+                            << "^photo-raffle: '{photos}/notes.txt' is not a folder\n$" << -1;
+    QTest::newRow("two folders") << QStringList{"{photos}", "{photos}"} << 2 << "^$"
+                                 << "^photo-raffle: Extra argument '{photos}': only one FOLDER can be given." +
+                                        tryHelp
+                                 << -1;
+    QTest::newRow("--help") << QStringList{"--help"} << 0
+                            << "^Usage: photo-raffle \\[options\\] \\[FOLDER\\]\n.*\n  --choose-folder .*"
+                               "\nArguments:\n  FOLDER .*\n$"
+                            << "^$" << -1;
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^photo-raffle 1\\.0\n$" << "^$" << -1;
+    QTest::newRow("an unknown option") << QStringList{"--bogus", "{photos}"} << 2 << "^$"
+                                       << "^photo-raffle: Unknown option 'bogus'." + tryHelp << -1;
+}
+
+void CommandLineTest::executable() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+    QFETCH(int, candidates);
+    arguments = Expand(arguments);
+
+    if (candidates >= 0) {
+        RaffleProcess raffle(programFolder.Path());
+        QVERIFY(raffle.Start(arguments));
+        QCOMPARE(RaffleProcess::RowsWithText(raffle.GrabWindow(), 1), candidates);
+        raffle.Close();
+        QCOMPARE(raffle.WaitForExit(), status);
+        return;
+    }
+
+    // With no display, anything that tried to open a window would abort.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(RAFFLE_EXE), arguments);
+    QVERIFY(process.waitForFinished(10000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == status, qPrintable(err));
+    const auto matches = [this](const QString& pattern, const QString& text) {
+        const QString expanded = QFile::decodeName(Expand(QFile::encodeName(pattern)));
+        return QRegularExpression(expanded, QRegularExpression::DotMatchesEverythingOption).match(text).hasMatch();
+    };
+    QVERIFY2(matches(output, out), qPrintable(out));
+    QVERIFY2(matches(errors, err), qPrintable(err));
+}
+
+void CommandLineTest::choosingAFolderOpensTheRaffleOnIt() {
+    RaffleProcess raffle(programFolder.Path());
+    QVERIFY(raffle.Launch({QStringLiteral("--choose-folder"), QFile::decodeName(photos)}));
+    // Qt's own dialog, started in the photo folder: Return chooses it.
+    const QString dialog = raffle.WaitForWindow(QStringLiteral("^选择照片文件夹"));
+    QVERIFY(!dialog.isEmpty());
+    raffle.KeyToFocused(dialog, QStringLiteral("Return"));
+    QVERIFY(raffle.WaitForMainWindow());
+    // The key that chose the folder starts no draw: all wait as candidates.
+    QTest::qWait(1000);
+    const QImage window = raffle.GrabWindow();
+    QCOMPARE(RaffleProcess::RowsWithText(window, 1), 5);
+    QCOMPARE(RaffleProcess::RowsWithText(window, 503 + 1), 0);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+void CommandLineTest::cancellingTheFolderDialogEndsWithZero() {
+    RaffleProcess raffle(programFolder.Path());
+    QVERIFY(raffle.Launch({QStringLiteral("--choose-folder")}));
+    const QString dialog = raffle.WaitForWindow(QStringLiteral("^选择照片文件夹"));
+    QVERIFY(!dialog.isEmpty());
+    raffle.KeyToFocused(dialog, QStringLiteral("Escape"));
+    // Ending by itself shows that no raffle window opened: that one would
+    // wait to be closed.
+    QCOMPARE(raffle.WaitForExit(5000), 0);
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"

@@ -11,6 +11,8 @@ packages=(
     fonts-arphic-uming fonts-arphic-ukai
     xvfb xauth xdotool x11-utils
     clang libclang-rt-14-dev
+    desktop-file-utils appstream
+    dpkg-dev file
 )
 
 missing=()

@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the whole suite, a
-# minute of fuzzing, the threaded tests under ThreadSanitizer, and the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds and runs every test: the whole suite, the
+# desktop entry and metainfo validators, the Debian package (built, installed
+# and run), a minute of fuzzing, the threaded tests under ThreadSanitizer, and
+# the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 bash scripts/build.sh -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=ON
 (cd build && ctest --output-on-failure -j2)
+
+# The desktop entry and the metainfo, as they are installed.
+desktop-file-validate packaging/com.example.PhotoRaffle.desktop
+appstreamcli validate --no-net packaging/com.example.PhotoRaffle.metainfo.xml
+
+# The Debian package: built, checked, installed, and run once.
+bash scripts/package.sh
 
 # A minute of fuzzing the photo loader and decoder.
 bash scripts/fuzz.sh 60

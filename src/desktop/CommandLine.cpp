@@ -12,20 +12,23 @@
 
 namespace {
 
-// Qt's own options. The application object takes them out of argv later;
-// here they are only recognised, so that "-platform offscreen" is not taken
-// for a FOLDER and a mistake in them is not met before Qt sees them.
+// Qt's own options. The application object takes them, and their values,
+// out of argv; they are known here only so that the value in, say,
+// "-platform offscreen" is not taken for FOLDER.
 struct QtOption {
     const char* name;
     bool takesValue;
 };
 constexpr QtOption kQtOptions[] = {
-    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true},   {"qwindowtitle", true},  {"session", true},
-    {"qmljsdebugger", true}, {"display", true},         {"geometry", true},      {"title", true},
-    {"icon", true},       {"name", true},               {"visual", true},        {"style", true},
-    {"stylesheet", true}, {"reverse", false},           {"nograb", false},       {"dograb", false},
-    {"widgetcount", false},
+    // QGuiApplication
+    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"session", true},
+    {"qmljsdebugger", true}, {"reverse", false}, {"testability", false},
+    // the X11 platform
+    {"display", true}, {"geometry", true}, {"title", true}, {"icon", true}, {"name", true}, {"visual", true},
+    {"nograb", false}, {"dograb", false},
+    // QApplication
+    {"style", true}, {"stylesheet", true}, {"widgetcount", false},
 };
 
 const char kDescription[] =

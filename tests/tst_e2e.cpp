@@ -315,8 +315,8 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     raffle.Key(QStringLiteral("space"));  // Stop, reachable again
     QTest::qWait(500);
     const QImage now = raffle.GrabWindow();
-    QCOMPARE(RowsWithText(now, 503 + 1), 1);
-    QCOMPARE(RowsWithText(now, 1), kPeople);
+    QCOMPARE(RaffleProcess::RowsWithText(now, 503 + 1), 1);
+    QCOMPARE(RaffleProcess::RowsWithText(now, 1), kPeople);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }

@@ -40,8 +40,3 @@ bool DrawSignals::WaitFinished(DrawSignals& waiter) {
     }
     return true;
 }
-
-std::mutex& DrawSignals::HandOff() {
-    static std::mutex handOff;
-    return handOff;
-}

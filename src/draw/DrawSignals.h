@@ -1,7 +1,8 @@
 #pragma once
 
+#include "desktop/WindowThread.h"
+
 #include <QObject>
-#include <QMetaObject>
 
 #include <atomic>
 #include <chrono>
@@ -54,8 +55,6 @@ private:
         std::exception_ptr error;
     };
 
-    static std::mutex& HandOff();
-
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::atomic<bool> stop{false};
@@ -83,29 +82,20 @@ auto DrawSignals::CallOnWindowThread(QObject* context, Fn fn) -> decltype(fn()) 
     using T = decltype(fn());
     auto call = std::make_shared<Call<T>>();
     // The posted call keeps the signals alive: the worker may be gone by the time it runs.
-    // Qt hands the call over through its own queue, whose locks ThreadSanitizer
-    // cannot see; HandOff() makes the hand-over visible to it as well.
-    {
-        std::lock_guard handOff(HandOff());
-        QMetaObject::invokeMethod(
-            context,
-            [self = shared_from_this(), call, fn = std::move(fn)]() mutable {
-                { std::lock_guard received(HandOff()); }
-                std::optional<T> value;
-                std::exception_ptr error;
-                try {
-                    value.emplace(fn());
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                std::lock_guard lock(self->mutex);
-                call->value = std::move(value);
-                call->error = error;
-                call->done = true;
-                self->wake.notify_all();
-            },
-            Qt::QueuedConnection);
-    }
+    WindowThread::Post(context, [self = shared_from_this(), call, fn = std::move(fn)]() mutable {
+        std::optional<T> value;
+        std::exception_ptr error;
+        try {
+            value.emplace(fn());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(self->mutex);
+        call->value = std::move(value);
+        call->error = error;
+        call->done = true;
+        self->wake.notify_all();
+    });
     std::unique_lock lock(mutex);
     wake.wait(lock, [&] { return call->done || abort.load(); });
     if (!call->done)

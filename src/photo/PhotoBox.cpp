@@ -1,10 +1,10 @@
 #include "PhotoBox.h"
 
 #include "BoxPicture.h"
+#include "desktop/WindowThread.h"
 #include "widgets/ErrorBox.h"
 
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPainter>
 #include <QScreen>
 
@@ -152,13 +152,10 @@ QRect PhotoBox::DestinationRect(const QSize& box, const QSize& photo, bool stret
 void PhotoBox::RequestRepaint() {
     if (repaintPosted.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            repaintPosted = false;
-            update();
-        },
-        Qt::QueuedConnection);
+    WindowThread::Post(this, [this] {
+        repaintPosted = false;
+        update();
+    });
 }
 
 void PhotoBox::paintEvent(QPaintEvent*) {

@@ -1,0 +1,6 @@
+#include "WindowThread.h"
+
+std::mutex& WindowThread::HandOff() {
+    static std::mutex handOff;
+    return handOff;
+}

@@ -6,10 +6,11 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+    libxcb1-dev libx11-dev
     libjpeg62-turbo-dev
     libbenchmark-dev
     fonts-arphic-uming fonts-arphic-ukai
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils x11-xserver-utils openbox
     clang libclang-rt-14-dev
     desktop-file-utils appstream
     dpkg-dev file

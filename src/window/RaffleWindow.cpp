@@ -4,6 +4,7 @@
 #include "desktop/FolderListing.h"
 #include "desktop/FontSubstitutes.h"
 #include "desktop/WebOpener.h"
+#include "desktop/WindowManagerFrame.h"
 #include "draw/DecodePool.h"
 #include "draw/DrawSignals.h"
 #include "draw/DrawWorker.h"
@@ -17,6 +18,17 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+
+#include <optional>
+
+namespace {
+
+// How long the first show waits for the window manager to tell the frame it
+// will draw; without an answer the window is placed as if it had none.
+constexpr std::chrono::milliseconds kFrameAnswerWait{500};
+
+}  // namespace
 
 RaffleWindow::RaffleWindow(const QByteArray& programFolder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -169,5 +181,32 @@ void RaffleWindow::PlaceOnDesktop() {
     if (!screen)
         return;
     // Measured from the primary screen's origin over the whole virtual desktop.
-    move(screen->geometry().topLeft() + CentredPosition(screen->virtualSize(), frameGeometry().size()));
+    const QPoint origin = screen->geometry().topLeft();
+    if (PlaceByWindowManagerFrame(origin))
+        return;
+    // No window manager to ask (none at all, offscreen, Wayland): the frame
+    // is whatever Qt knows of it, which before the first map is nothing.
+    move(origin + CentredPosition(screen->virtualSize(), frameGeometry().size()));
+}
+
+bool RaffleWindow::PlaceByWindowManagerFrame(QPoint origin) {
+    // Called before the first map: the window manager has not framed the
+    // window yet, so ask it what the frame will be and place the frame.
+    if (!windowHandle())
+        return false;
+    const WindowManagerFrame frame(*windowHandle());
+    const std::optional<QMargins> extents = frame.Extents(kFrameAnswerWait);
+    if (!extents)
+        return false;
+    // In device pixels throughout: the frame is not scaled with the window,
+    // and a logical position can miss a device pixel at a scale of 1.5.
+    // Qt keeps each screen's origin in device pixels when it scales.
+    const QSize outer = frame.ClientSize().grownBy(*extents);
+    const QPoint client = origin + CentredPosition(frame.DesktopSize(), outer) + QPoint(extents->left(), extents->top());
+    const QPointF logical = QPointF(client - origin) / windowHandle()->devicePixelRatio();
+    // Qt's own geometry first, so that it asks for this place rather than
+    // leaving it to the window manager; then the exact device pixel.
+    setGeometry(QRect(origin + logical.toPoint(), size()));
+    frame.MoveClientTo(client);
+    return true;
 }

@@ -69,6 +69,7 @@ protected:
 private:
     void LoadLayout();
     void PlaceOnDesktop();
+    bool PlaceByWindowManagerFrame(QPoint origin);
     void ReapFinishedWorkers();
 
     QByteArray programFolder;

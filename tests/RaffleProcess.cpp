@@ -52,11 +52,29 @@ QString RaffleProcess::Title() const {
 }
 
 QRect RaffleProcess::Geometry() const {
-    const QString out = Run(QStringLiteral("xdotool"), {"getwindowgeometry", mainWindow});
-    const auto position = QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(out);
-    const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(out);
-    return QRect(position.captured(1).toInt(), position.captured(2).toInt(), size.captured(1).toInt(),
-                 size.captured(2).toInt());
+    return WindowGeometry(mainWindow);
+}
+
+QRect RaffleProcess::WindowGeometry(const QString& window) {
+    const QString info = Run(QStringLiteral("xwininfo"), {"-id", window});
+    const auto number = [&info](const char* label) {
+        return QRegularExpression(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+    };
+    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+}
+
+QRect RaffleProcess::FrameGeometry() const {
+    const QRegularExpression rootId(QStringLiteral("Root window id: (0x[0-9a-f]+)"));
+    const QRegularExpression parentId(QStringLiteral("Parent window id: (0x[0-9a-f]+)"));
+    QString window = mainWindow;
+    for (;;) {
+        const QString tree = Run(QStringLiteral("xwininfo"), {"-tree", "-id", window});
+        const QString parent = parentId.match(tree).captured(1);
+        if (parent.isEmpty() || parent == rootId.match(tree).captured(1))
+            break;
+        window = parent;
+    }
+    return WindowGeometry(window);
 }
 
 void RaffleProcess::Key(const QString& key) {

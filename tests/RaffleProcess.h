@@ -21,6 +21,9 @@ public:
     QString Window() const { return mainWindow; }
     QString Title() const;
     QRect Geometry() const;       // the window's place and size on the screen
+    // The outer frame a window manager put around the window: the window's
+    // ancestor just below the root (the window itself when there is none).
+    QRect FrameGeometry() const;
     void Key(const QString& key);  // xdotool key name, e.g. "space"
     // Focuses the window and types the key as a keyboard does. Key() sends
     // synthetic events to a window that has no focus; to the focused one,
@@ -47,8 +50,11 @@ public:
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int ms = 10000);
 
-private:
+    // Runs a helper program to its end; returns its output, trimmed.
     static QString Run(const QString& program, const QStringList& arguments);
+
+private:
+    static QRect WindowGeometry(const QString& window);  // X window id
 
     QByteArray folder;
     QProcess process;

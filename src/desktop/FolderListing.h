@@ -20,10 +20,11 @@ public:
     static bool IsPhotoName(const QByteArray& fileName);
 
     // The entry text shown for a file: its name less the last extension,
-    // read as UTF-8, or as GB18030 where it is not valid UTF-8 (photos
-    // copied from a Chinese desktop often carry GBK names).
+    // read as DecodeName reads it.
     static QString EntryText(const QByteArray& fileName);
 
-private:
+    // A file name's bytes as text: UTF-8, or GB18030 where they are not
+    // valid UTF-8 (photos copied from a Chinese desktop often carry GBK
+    // names).
     static QString DecodeName(const QByteArray& bytes);
 };

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <mutex>
+
+class QDateTime;
+
+// The evening's winners on disk: one line per winner appended to
+// winners.csv in the photo folder as the winner moves, so that the result
+// outlives the window. Where the photo folder takes no writing, the record
+// goes to the user's state folder instead, and stays there for the run.
+// One per run, shared by the draws and written on their threads.
+class WinnerRecord {
+public:
+    static constexpr char kFileName[] = "winners.csv";
+    static constexpr char kHeader[] = "时间,轮次,姓名,文件名";
+
+    // photoFolder ends in '/'. Touches nothing on disk.
+    explicit WinnerRecord(QByteArray photoFolder);
+    WinnerRecord(const WinnerRecord&) = delete;
+    WinnerRecord& operator=(const WinnerRecord&) = delete;
+
+    // Appends the winner of draw drawNumber, named name, whose photo is the
+    // file fileName, and syncs the line to disk before returning. Blocks on
+    // nothing but the disk. When neither place takes the line, says so in
+    // one line on stderr and returns false; the raffle goes on.
+    bool Append(int drawNumber, const QString& name, const QByteArray& fileName);
+
+    // Where the last line went (empty before the first).
+    QByteArray Path() const;
+
+    // Local time to the second with its offset from UTC, always as +hh:mm
+    // or -hh:mm (Qt's ISO format leaves the offset out of local time and
+    // writes UTC as Z).
+    static QString Timestamp(const QDateTime& time);
+
+private:
+    QByteArray FallbackPath() const;
+
+    const QByteArray photoFolder;
+    mutable std::mutex mutex;
+    QByteArray fallbackPath;  // set once the photo folder has failed
+    QByteArray photoFolderError;
+    QByteArray lastPath;
+};

@@ -45,7 +45,7 @@ void RosterTest::listsThePhotoFiles_data() {
     QTest::addColumn<Entries>("expected");
 
     QTest::newRow("photos among other files")
-        << QByteArrayList{"b.JPG", "a.jpg", "notes.txt", "photo-raffle"} << QByteArrayList{"d.JPG"}
+        << QByteArrayList{"b.JPG", "a.jpg", "notes.txt", "winners.csv", "photo-raffle"} << QByteArrayList{"d.JPG"}
         << Entries{{"a", "a.jpg"}, {"b", "b.JPG"}};
     QTest::newRow("hidden file") << QByteArrayList{".h.jpg"} << QByteArrayList{} << Entries{{".h", ".h.jpg"}};
     QTest::newRow("last extension only") << QByteArrayList{"x.y.Jpg"} << QByteArrayList{}

@@ -1,0 +1,380 @@
+// The winners on disk: winners.csv in the photo folder, the state folder
+// when the photo folder takes no writing, and what a CSV reader makes of it.
+
+#include "TestFolder.h"
+#include "draw/WinnerRecord.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
+
+using Rows = QList<QStringList>;
+
+class WinnersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void twoDrawsAppendTwoLinesInOrder();
+    void existingFileIsAppendedTo_data();
+    void existingFileIsAppendedTo();
+    void fallsBackToTheStateFolder_data();
+    void fallsBackToTheStateFolder();
+    void failingBothPlacesSaysSoInOneLine();
+    void fieldsSurviveACsvReader_data();
+    void fieldsSurviveACsvReader();
+    void timestampCarriesTheOffset_data();
+    void timestampCarriesTheOffset();
+    void drawsOnManyThreadsKeepTheirLinesWhole();
+
+private:
+    std::optional<QTemporaryDir> stateHome;
+};
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+const QStringList kHeader = {QStringLiteral("时间"), QStringLiteral("轮次"), QStringLiteral("姓名"), QStringLiteral("文件名")};
+
+// A strict RFC 4180 reader: a quote may only open a field or, doubled,
+// stand for itself inside a quoted one. Nothing on any fault.
+std::optional<Rows> ReadCsv(const QString& text) {
+    Rows rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    bool closed = false;  // a quoted field has ended: only , or a line break may follow
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c != u'"')
+                field += c;
+            else if (i + 1 < text.size() && text[i + 1] == u'"')
+                field += text[++i];
+            else
+                quoted = false, closed = true;
+        } else if (c == u',') {
+            row << field;
+            field.clear();
+            closed = false;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n'))
+                return std::nullopt;  // a bare CR outside quotes
+            i += c == u'\r';
+            row << field;
+            rows << row;
+            row.clear();
+            field.clear();
+            closed = false;
+        } else if (closed || (c == u'"' && !field.isEmpty())) {
+            return std::nullopt;
+        } else if (c == u'"') {
+            quoted = true;
+        } else {
+            field += c;
+        }
+    }
+    if (quoted || !row.isEmpty() || !field.isEmpty())
+        return std::nullopt;  // the last line must end
+    return rows;
+}
+
+// The record at path as a spreadsheet program reads it: a byte-order mark,
+// UTF-8, CSV.
+Rows Records(const QByteArray& path) {
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith(kBom))
+        return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes.mid(kBom.size()));
+    if (utf8.hasError())
+        return {};
+    return ReadCsv(text).value_or(Rows{});
+}
+
+QString FolderName(const TestFolder& folder) {
+    const QString path = QFile::decodeName(folder.Path());
+    return path.section(u'/', -2, -2);
+}
+
+QByteArray FallbackPath(const QTemporaryDir& stateHome, const TestFolder& folder) {
+    return QFile::encodeName(stateHome.filePath(QStringLiteral("state/photo-raffle/%1-%2-winners.csv")
+                                                    .arg(FolderName(folder), QDate::currentDate().toString(Qt::ISODate))));
+}
+
+// Takes write access to path away from this thread while it lives: its
+// mode loses every write bit and, for root, who writes anywhere otherwise,
+// the thread's effective capabilities lose CAP_DAC_OVERRIDE.
+class WithoutWriteAccess {
+public:
+    explicit WithoutWriteAccess(const QByteArray& path) : path(path) {
+        struct stat st;
+        stat(path.constData(), &st);
+        mode = st.st_mode & 07777;
+        chmod(path.constData(), mode & ~0222);
+        SetOverride(false);
+    }
+    ~WithoutWriteAccess() {
+        SetOverride(true);
+        chmod(path.constData(), mode);
+    }
+
+private:
+    static void SetOverride(bool on) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};  // 0: this thread
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capget, &header, data) != 0)
+            return;
+        auto& word = data[CAP_TO_INDEX(CAP_DAC_OVERRIDE)];
+        if (!(word.permitted & CAP_TO_MASK(CAP_DAC_OVERRIDE)))
+            return;
+        word.effective = on ? word.effective | CAP_TO_MASK(CAP_DAC_OVERRIDE) : word.effective & ~CAP_TO_MASK(CAP_DAC_OVERRIDE);
+        syscall(SYS_capset, &header, data);
+    }
+
+    QByteArray path;
+    mode_t mode = 0;
+};
+
+QStringList Names(const Rows& rows) {
+    QStringList names;
+    for (const QStringList& row : rows.mid(1))
+        names << row.value(2);
+    return names;
+}
+
+}  // namespace
+
+void WinnersTest::init() {
+    // Each test its own state folder, not there yet: the record creates it.
+    stateHome.emplace();
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome->filePath(QStringLiteral("state"))));
+}
+
+void WinnersTest::twoDrawsAppendTwoLinesInOrder() {
+    TestFolder folder;
+    WinnerRecord record(folder.Path());
+    QVERIFY(record.Path().isEmpty());
+    QVERIFY(record.Append(1, QStringLiteral("甲"), "甲.JPG"));
+    QVERIFY(record.Append(2, QStringLiteral("Dora"), "Dora.JPG"));
+
+    QCOMPARE(record.Path(), folder.Path() + "winners.csv");
+    const Rows rows = Records(record.Path());
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows[0], kHeader);
+    QCOMPARE(rows[1].mid(1), QStringList({"1", QStringLiteral("甲"), QStringLiteral("甲.JPG")}));
+    QCOMPARE(rows[2].mid(1), QStringList({"2", "Dora", "Dora.JPG"}));
+    // Local time to the second, with its offset even where that is zero.
+    const QRegularExpression local(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
+    for (const QStringList& row : rows.mid(1)) {
+        QVERIFY2(local.match(row[0]).hasMatch(), qPrintable(row[0]));
+        const QDateTime when = QDateTime::fromString(row[0], Qt::ISODate);
+        QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 60);
+    }
+}
+
+void WinnersTest::existingFileIsAppendedTo_data() {
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QStringList>("names");
+    const QByteArray header = kBom + "时间,轮次,姓名,文件名\r\n";
+    QTest::newRow("with a header and a line") << header + "2026-12-12T20:00:00+08:00,1,Old,Old.JPG\r\n"
+                                              << QStringList({"Old", "New"});
+    QTest::newRow("last line left open by an edit") << header + "2026-12-12T20:00:00+08:00,1,Old,Old.JPG"
+                                                    << QStringList({"Old", "New"});
+    QTest::newRow("empty: gets its header") << QByteArray() << QStringList({"New"});
+}
+
+void WinnersTest::existingFileIsAppendedTo() {
+    QFETCH(QByteArray, existing);
+    QFETCH(QStringList, names);
+    TestFolder folder;
+    const QByteArray path = folder.File("winners.csv", existing);
+    WinnerRecord record(folder.Path());
+    QVERIFY(record.Append(2, "New", "New.JPG"));
+
+    QFile file(QFile::decodeName(path));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(existing));  // never truncated
+    const Rows rows = Records(path);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows[0], kHeader);
+    QCOMPARE(Names(rows), names);
+}
+
+void WinnersTest::fallsBackToTheStateFolder_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only folder") << "read-only folder";
+    QTest::newRow("read-only winners.csv") << "read-only winners.csv";
+    QTest::newRow("winners.csv is a folder") << "winners.csv is a folder";
+    // Opening it for writing would wait for a reader for ever.
+    QTest::newRow("winners.csv is a pipe with no reader") << "winners.csv is a pipe";
+}
+
+void WinnersTest::fallsBackToTheStateFolder() {
+    QFETCH(QString, obstacle);
+    TestFolder folder;
+    std::optional<WithoutWriteAccess> readOnly;
+    if (obstacle == "read-only folder") {
+        readOnly.emplace(folder.Path());
+    } else if (obstacle == "read-only winners.csv") {
+        readOnly.emplace(folder.File("winners.csv"));
+    } else if (obstacle == "winners.csv is a folder") {
+        folder.Folder("winners.csv");
+    } else {
+        folder.Fifo("winners.csv");
+    }
+    if (readOnly) {
+        // Make sure the obstacle holds here, whoever runs the test.
+        const QByteArray probe = obstacle == "read-only folder" ? folder.Path() + "probe" : folder.Path() + "winners.csv";
+        const int fd = open(probe.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        QVERIFY2(fd < 0, "could not take write access away");
+    }
+
+    WinnerRecord record(folder.Path());
+    QVERIFY(record.Append(1, QStringLiteral("甲"), "甲.JPG"));
+    readOnly.reset();
+    // Writable again, but one evening stays in one record.
+    QVERIFY(record.Append(2, QStringLiteral("乙"), "乙.JPG"));
+
+    const QByteArray fallback = FallbackPath(*stateHome, folder);
+    QCOMPARE(record.Path(), fallback);
+    QCOMPARE(Names(Records(fallback)), QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
+    const QFileInfo inPhotoFolder(QFile::decodeName(folder.Path() + "winners.csv"));
+    QVERIFY(!inPhotoFolder.isFile() || inPhotoFolder.size() == 0);
+    for (const QString& created : {QStringLiteral("state"), QStringLiteral("state/photo-raffle")}) {
+        struct stat st;
+        QCOMPARE(stat(QFile::encodeName(stateHome->filePath(created)).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
+}
+
+void WinnersTest::failingBothPlacesSaysSoInOneLine() {
+    TestFolder folder;
+    folder.Folder("winners.csv");
+    // A file where the state folder should be: no folder can be made in it.
+    const QByteArray blocked = folder.File("state");
+    qputenv("XDG_STATE_HOME", blocked);
+
+    QTemporaryDir dir;
+    const QByteArray errors = QFile::encodeName(dir.filePath(QStringLiteral("stderr")));
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int capture = open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(capture, STDERR_FILENO);
+    WinnerRecord record(folder.Path());
+    const bool first = record.Append(1, QStringLiteral("甲\n乙"), "甲.JPG");
+    const bool second = record.Append(2, "Dora", "Dora.JPG");
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(capture);
+
+    QVERIFY(!first);
+    QVERIFY(!second);
+    QVERIFY(record.Path().isEmpty());
+    QFile file(QFile::decodeName(errors));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 3);  // one line per draw, each ended
+    QVERIFY2(lines[0].contains(folder.Path() + "winners.csv") && lines[0].contains(blocked + "/photo-raffle/"),
+             lines[0].constData());
+}
+
+void WinnersTest::fieldsSurviveACsvReader_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("fileName");
+    QTest::addColumn<QString>("readName");
+    QTest::addColumn<QString>("readFileName");
+    QTest::newRow("comma and quote") << "Wang, \"Tiger\"" << QByteArray("Wang, \"Tiger\".JPG") << "Wang, \"Tiger\""
+                                     << "Wang, \"Tiger\".JPG";
+    QTest::newRow("GBK file name") << QStringLiteral("张三") << QByteArray("\xd5\xc5\xc8\xfd.JPG") << QStringLiteral("张三")
+                                   << QStringLiteral("张三.JPG");
+    QTest::newRow("line breaks") << "a\r\nb\nc" << QByteArray("a.JPG") << "a\r\nb\nc" << "a.JPG";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << QByteArray("=1+2.JPG") << "'=HYPERLINK(\"http://x\")"
+                             << "'=1+2.JPG";
+    QTest::newRow("plus") << "+1" << QByteArray("+1.JPG") << "'+1" << "'+1.JPG";
+    QTest::newRow("minus") << "-1" << QByteArray("-1.JPG") << "'-1" << "'-1.JPG";
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("@x.JPG") << "'@SUM(A1)" << "'@x.JPG";
+    QTest::newRow("tab") << "\tx" << QByteArray("\tx.JPG") << "'\tx" << "'\tx.JPG";
+    QTest::newRow("carriage return") << "\rx" << QByteArray("\rx.JPG") << "'\rx" << "'\rx.JPG";
+    QTest::newRow("signs inside a name stay") << "Anne-Marie=1" << QByteArray("Anne-Marie.JPG") << "Anne-Marie=1"
+                                              << "Anne-Marie.JPG";
+}
+
+void WinnersTest::fieldsSurviveACsvReader() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, fileName);
+    QFETCH(QString, readName);
+    QFETCH(QString, readFileName);
+    TestFolder folder;
+    WinnerRecord record(folder.Path());
+    QVERIFY(record.Append(7, name, fileName));
+    const Rows rows = Records(record.Path());
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].mid(1), QStringList({"7", readName, readFileName}));
+}
+
+void WinnersTest::timestampCarriesTheOffset_data() {
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Beijing") << 8 * 3600 << "2026-12-12T23:59:01+08:00";
+    QTest::newRow("UTC, not Z") << 0 << "2026-12-12T23:59:01+00:00";
+    QTest::newRow("west of Greenwich") << -5 * 3600 << "2026-12-12T23:59:01-05:00";
+    QTest::newRow("half hour east") << 5 * 3600 + 1800 << "2026-12-12T23:59:01+05:30";
+    QTest::newRow("half hour west") << -(3 * 3600 + 1800) << "2026-12-12T23:59:01-03:30";
+}
+
+void WinnersTest::timestampCarriesTheOffset() {
+    QFETCH(int, offset);
+    QFETCH(QString, text);
+    const QDateTime time(QDate(2026, 12, 12), QTime(23, 59, 1, 999), QTimeZone(offset));
+    QCOMPARE(WinnerRecord::Timestamp(time), text);
+}
+
+void WinnersTest::drawsOnManyThreadsKeepTheirLinesWhole() {
+    TestFolder folder;
+    WinnerRecord record(folder.Path());
+    constexpr int kThreads = 4;
+    constexpr int kDraws = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&record, t] {
+            for (int d = 0; d < kDraws; ++d) {
+                const QString name = QStringLiteral("王%1-%2, \"x\"").arg(t).arg(d);
+                record.Append(t * kDraws + d + 1, name, name.toUtf8() + ".JPG");
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    const Rows rows = Records(record.Path());
+    QCOMPARE(rows.size(), 1 + kThreads * kDraws);
+    QSet<QString> names;
+    for (const QStringList& row : rows.mid(1)) {
+        QCOMPARE(row.size(), 4);
+        QCOMPARE(row[3], row[2] + ".JPG");
+        names.insert(row[2]);
+    }
+    QCOMPARE(names.size(), kThreads * kDraws);
+}
+
+QTEST_GUILESS_MAIN(WinnersTest)
+#include "tst_winners.moc"

@@ -140,6 +140,10 @@ int RaffleProcess::RowsWithText(const QImage& window, int listLeft) {
     return rows;
 }
 
+void RaffleProcess::Kill() {
+    process.kill();
+}
+
 void RaffleProcess::Close() {
     Run(QStringLiteral(RAFFLE_X11), {"close", mainWindow});
 }

@@ -47,6 +47,7 @@ public:
     // show any text.
     static int RowsWithText(const QImage& window, int listLeft);
     void Close();
+    void Kill();  // SIGKILL: no chance to clean up
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int ms = 10000);
 

@@ -10,6 +10,7 @@
 #include "widgets/PushButton.h"
 #include "window/RaffleWindow.h"
 
+#include <QFile>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
@@ -57,6 +58,7 @@ private:
     void Press() { form->startStopButton->click(); }
     QList<DrawWorker::Draw> Draws();
     QString NameOf(PhotoBox::ShowTag tag);
+    QStringList RecordedNames() const;
     QColor OnDisplay() const { return form->photoBox->grab().toImage().pixelColor(104, 96); }
     QStringList Entries(ListBox* list) const;
 
@@ -116,6 +118,19 @@ QString DrawTest::NameOf(PhotoBox::ShowTag tag) {
         if (draw.worker == tag.draw && draw.index == tag.index)
             return QString::fromUtf8(draw.fileName).chopped(4);
     return QString();
+}
+
+// The names in winners.csv, in order (the test's names need no quoting).
+QStringList DrawTest::RecordedNames() const {
+    QFile file(QString::fromUtf8(folder->Path()) + QStringLiteral("winners.csv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    lines.removeFirst();  // the header
+    QStringList names;
+    for (const QString& line : lines)
+        names << line.section(u',', 2, 2);
+    return names;
 }
 
 QStringList DrawTest::Entries(ListBox* list) const {
@@ -183,6 +198,8 @@ void DrawTest::winnerIsTheCandidateOnDisplay() {
         const QString winner = form->winnerList->TextAt(round);
         QCOMPARE(winner, NameOf(seen));
         QVERIFY(!Entries(form->candidateList).contains(winner));
+        // On disk as soon as it is listed.
+        QCOMPARE(RecordedNames(), Entries(form->winnerList));
         // The photo box still shows the winner's photo.
         const QColor shown = OnDisplay();
         QVERIFY2(qAbs(shown.hue() - ColourOf(winner.mid(1).toInt()).hue()) <= 6, qPrintable(shown.name()));
@@ -338,6 +355,7 @@ void DrawTest::randomPressesConserveTheParticipants() {
     for (const PhotoBox::ShowTag& tag : expected)
         names << NameOf(tag);
     QCOMPARE(Entries(form->winnerList), names);
+    QCOMPARE(RecordedNames(), names);
 }
 
 void DrawTest::closingDuringADrawEndsPromptly() {

@@ -23,6 +23,7 @@ private slots:
     void hostileFolder();
     void phonePhotosTheFaceOnScreenWins();
     void brokenPhotoIsReportedOnceAndNeverLocksTheRaffle();
+    void killedRightAfterAStopKeepsItsWinners();
 };
 
 namespace {
@@ -319,6 +320,52 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     QCOMPARE(RaffleProcess::RowsWithText(now, 1), kPeople);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+void EndToEndTest::killedRightAfterAStopKeepsItsWinners() {
+    TestFolder folder;
+    for (int i = 0; i < kPeople; ++i)
+        folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
+    QList<int> listed;
+    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { listed << name.mid(6, name.size() - 10).toInt(); });
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    QTest::qWait(300);
+    QList<QImage> rows;
+    const QImage start = raffle.GrabWindow();
+    for (int row = 0; row < kPeople; ++row)
+        rows << Row(start, kCandidateRowsLeft, row);
+
+    constexpr int kRounds = 3;
+    QStringList onScreen;
+    for (int round = 0; round < kRounds; ++round) {
+        raffle.Key(QStringLiteral("space"));  // Start
+        QTest::qWait(300);
+        raffle.Key(QStringLiteral("space"));  // Stop
+        QImage now;
+        QElapsedTimer waited;
+        waited.start();
+        do
+            now = raffle.GrabWindow();
+        while (Row(now, kWinnerRowsLeft, round) == Row(now, kWinnerRowsLeft, 30) && waited.elapsed() < 5000);
+        const qsizetype row = rows.indexOf(Row(now, kWinnerRowsLeft, round));
+        QVERIFY2(row >= 0, "no winner listed");
+        onScreen << QStringLiteral("person%1").arg(listed[row]);
+    }
+    // The moment the last winner shows: no chance to save anything more.
+    raffle.Kill();
+    raffle.WaitForExit();
+
+    QFile record(QString::fromUtf8(folder.Path()) + QStringLiteral("winners.csv"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray content = record.readAll();
+    QVERIFY(content.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(content.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeFirst(), QStringLiteral("时间,轮次,姓名,文件名"));
+    QStringList recorded;
+    for (const QString& line : lines)
+        recorded << line.section(u',', 2, 2);
+    QCOMPARE(recorded, onScreen);
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)

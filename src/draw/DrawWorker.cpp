@@ -4,6 +4,7 @@
 #include "DecodePool.h"
 #include "DrawRandom.h"
 #include "DrawSignals.h"
+#include "WinnerRecord.h"
 #include "photo/BoxPicture.h"
 #include "photo/PhotoBox.h"
 #include "widgets/Failure.h"
@@ -232,10 +233,17 @@ std::shared_ptr<DrawWorker::Ahead> DrawWorker::MakeReady(int32_t index, const QB
 void DrawWorker::MoveWinner(int32_t winner) {
     ListBox* candidates = stage.candidates;
     ListBox* winners = stage.winners;
-    drawSignals->CallOnWindowThread(candidates, [candidates, winners, winner] {
+    const auto [name, fileName] = drawSignals->CallOnWindowThread(candidates, [candidates, winner] {
         if (winner >= candidates->Count())
             throw Failure(QStringLiteral("List index out of bounds (%1)").arg(winner));
-        winners->Append(candidates->TextAt(winner), candidates->FileNameAt(winner));
+        return std::pair(candidates->TextAt(winner), candidates->FileNameAt(winner));
+    });
+    // On disk first, here and not on the window thread: a winner that has
+    // reached the list survives whatever comes next, a crash included.
+    if (stage.record)
+        stage.record->Append(number, name, fileName);
+    drawSignals->CallOnWindowThread(candidates, [candidates, winners, winner, name, fileName] {
+        winners->Append(name, fileName);
         candidates->DeleteAt(winner);
         return 0;
     });

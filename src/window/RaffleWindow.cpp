@@ -8,6 +8,7 @@
 #include "draw/DecodePool.h"
 #include "draw/DrawSignals.h"
 #include "draw/DrawWorker.h"
+#include "draw/WinnerRecord.h"
 #include "photo/PhotoBox.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/ErrorBox.h"
@@ -131,8 +132,11 @@ void RaffleWindow::StartOrStop(QObject*) {
         std::shared_ptr<DrawSignals> previous = workers.empty() ? nullptr : workers.back()->Signals();
         if (!pool)
             pool = std::make_unique<DecodePool>();
+        if (!record)
+            record = std::make_unique<WinnerRecord>(programFolder);
         workers.push_back(std::make_unique<DrawWorker>(
-            DrawStage{candidateList, winnerList, photoBox, programFolder, pool.get()}, std::move(previous)));
+            DrawStage{candidateList, winnerList, photoBox, programFolder, pool.get(), record.get()},
+            std::move(previous)));
         startStopButton->setText(StopCaption());
     } else {
         startStopButton->setText(StartCaption());

@@ -15,6 +15,7 @@ class PhotoBox;
 class PictureBox;
 class PushButton;
 class TextLabel;
+class WinnerRecord;
 
 // The program's one window: the candidate list on the left, the winner list
 // on the right, and between them the greeting banner, the photo box, the
@@ -74,7 +75,8 @@ private:
 
     QByteArray programFolder;
     bool placed = false;
-    // Declared before the workers: they use it until they are joined.
+    // Declared before the workers: they use them until they are joined.
     std::unique_ptr<DecodePool> pool;
+    std::unique_ptr<WinnerRecord> record;
     std::vector<std::unique_ptr<DrawWorker>> workers;
 };

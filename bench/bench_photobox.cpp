@@ -6,6 +6,7 @@
 #include "photo/JpegDecoder.h"
 #include "photo/JpegHeader.h"
 #include "photo/PhotoBox.h"
+#include "photo/PictureCache.h"
 
 #include <QApplication>
 #include <QFile>
@@ -97,13 +98,23 @@ void BM_PlainReadAndHeader(benchmark::State& state) {
     state.counters["file_MB"] = double(QFile(QFile::decodeName(Files().colour)).size()) / 1e6;
 }
 
-void BM_LoadPhoto(benchmark::State& state) {
+// Making a photo ready for the box as each showing of a changed file does:
+// read, header, decode for the box. Against the plain read and header, and
+// the plain full decode below.
+void BM_PrepareForBox(benchmark::State& state) {
+    const PictureCache::Request request{QSize(209, 193), QSize(209, 193), false, [](int, int, int, int) { return true; }};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PictureCache::Make(Files().colour, request));
+}
+
+// A showing of an unchanged file: a look at the file and the kept picture.
+void BM_PrepareKept(benchmark::State& state) {
     QWidget window;
     PhotoBox box(&window, QRect(240, 128, 209, 193));
-    for (auto _ : state) {
-        box.LoadPhoto(Files().colour);
-        benchmark::DoNotOptimize(box.PhotoWidth());
-    }
+    const auto fit = [](int, int, int, int) { return true; };
+    box.Prepare(Files().colour, fit);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(box.Prepare(Files().colour, fit));
 }
 
 void PlainDecode(benchmark::State& state, const QByteArray& path) {
@@ -165,7 +176,6 @@ void BM_RepaintDecodedStretched(benchmark::State& state) {
     PhotoBox box(&window, QRect(240, 128, 209, 193));
     box.LoadPhoto(Files().colour, [](int, int, int, int) { return true; });
     QImage target(209, 193, QImage::Format_ARGB32_Premultiplied);
-    box.render(&target);  // first drawing: the decode
     for (auto _ : state) {
         box.render(&target);
         benchmark::DoNotOptimize(target.constBits());
@@ -210,11 +220,13 @@ void BM_PeakMemoryShowingColour(benchmark::State& state) {
     }
     const double fileMb = double(QFile(QFile::decodeName(Files().colour)).size()) / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = peakMb;
-    state.counters["budget_MiB"] = (fileMb + 4000.0 * 3000.0 * 3 / (1024.0 * 1024.0)) * 1.1;
+    // What the file and a full-size decode would take.
+    state.counters["full_decode_MiB"] = fileMb + 4000.0 * 3000.0 * 3 / (1024.0 * 1024.0);
 }
 
 BENCHMARK(BM_PlainReadAndHeader)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadPhoto)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareForBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareKept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainDecodeColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeColourForBox)->Unit(benchmark::kMillisecond);

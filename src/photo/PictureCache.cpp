@@ -30,6 +30,10 @@ std::shared_ptr<const BoxPicture> PictureCache::Make(const QByteArray& path, con
         JpegDecoder::Decode(photo->data, request.quantizeColour, picture->stretch ? request.deviceBox : QSize());
     picture->image = std::move(result.image);
     picture->decodeError = std::move(result.error);
+    // The form the window's painter scales from directly; in any other it
+    // converts the whole picture at every paint.
+    if (picture->image.format() == QImage::Format_RGB888)
+        picture->image.convertTo(QImage::Format_RGB32);
     return picture;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
 DecodePool::DecodePool(int count) {
     threads.reserve(size_t(count));
@@ -35,6 +36,9 @@ void DecodePool::Submit(std::function<void()> job) {
 
 void DecodePool::Run() {
     prctl(PR_SET_NAME, "photo decode");
+    // With a thread per core, the decodes would take the cores from the
+    // window thread and the draw; they yield to both instead.
+    setpriority(PRIO_PROCESS, 0, kNiceness);
     for (;;) {
         std::function<void()> job;
         {

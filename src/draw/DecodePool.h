@@ -24,6 +24,8 @@ public:
     static int DefaultThreads();
 
 private:
+    static constexpr int kNiceness = 10;
+
     void Run();
 
     std::mutex mutex;

@@ -13,19 +13,33 @@ public:
     static void Post(QObject* context, Fn fn);
 
 private:
+#if defined(__SANITIZE_THREAD__)
+    static constexpr bool kShowHandOff = true;
+#elif defined(__has_feature)
+    static constexpr bool kShowHandOff = __has_feature(thread_sanitizer);
+#else
+    static constexpr bool kShowHandOff = false;
+#endif
     // Qt hands a posted call over through its own queue, whose locks
-    // ThreadSanitizer cannot see (Qt is not built with it): this lock,
-    // taken on both sides, shows it the hand-over.
+    // ThreadSanitizer cannot see (Qt is not built with it). Under it, this
+    // lock, held by the poster until the call is queued and taken by the
+    // window thread before it runs the call, shows it the hand-over. Only
+    // there: elsewhere the window thread would wait whenever the poster is
+    // descheduled while holding it.
     static std::mutex& HandOff();
 };
 
 template <class Fn>
 void WindowThread::Post(QObject* context, Fn fn) {
-    std::lock_guard posting(HandOff());
+    std::unique_lock posting(HandOff(), std::defer_lock);
+    if constexpr (kShowHandOff)
+        posting.lock();
     QMetaObject::invokeMethod(
         context,
         [fn = std::move(fn)]() mutable {
-            { std::lock_guard received(HandOff()); }
+            if constexpr (kShowHandOff) {
+                std::lock_guard received(HandOff());
+            }
             fn();
         },
         Qt::QueuedConnection);

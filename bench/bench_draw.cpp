@@ -4,8 +4,8 @@
 //   against the same with small photos;
 // - the window thread's longest busy stretch while flipping;
 // - the time from the Stop press to the winner's entry in the winner list;
-// - the longest gap between two photos on display at the end of a cycle of
-//   100,000 candidates, the loads stood in for;
+// - the gaps between photos on display at the end of a cycle of 100,000
+//   candidates, the loads stood in for, against cycles of 50;
 // - the peak resident memory while flipping, against small photos.
 // Each flipping runs in a child process of its own, so that its memory is
 // its own.
@@ -208,58 +208,66 @@ void MeasureStop() {
            latencies[latencies.size() / 2], latencies.back(), static_cast<long long>(DrawWorker::kPause.count()));
 }
 
-// The end of a cycle of 100,000 candidates, where nearly every draw is
-// rejected. The photos are stood in for; the cycle runs without pause up
-// to its last 400 photos and at the real pace from there on into the next.
-void MeasureLongCycle() {
-    constexpr long kCount = 100000;
-    constexpr long kPaced = 400;
+// Gaps between photos on display at the real pace, the photos stood in for:
+// a draw over count candidates shows its first `unpaced` photos without
+// pause and the rest, up to `total`, at the real pace.
+std::vector<double> PacedGaps(long count, long unpaced, long total) {
     QTemporaryDir dir;
     RaffleWindow window(QFile::encodeName(dir.path()) + '/');
-    for (long i = 0; i < kCount; ++i)
+    for (long i = 0; i < count; ++i)
         window.candidateList->Append(QString::number(i), QByteArray::number(qlonglong(i)) + ".JPG");
     window.show();
 
     auto picture = std::make_shared<BoxPicture>();
-    picture->image = QImage(4, 4, QImage::Format_RGB888);
+    picture->image = QImage(4, 4, QImage::Format_RGB32);
     picture->image.fill(Qt::gray);
     picture->naturalSize = QSize(4, 4);
     picture->stretch = false;
     DrawWorker::SetStandInsForTesting([picture](const QByteArray&) { return picture; },
-                                      [](long shown) {
-                                          return shown < kCount - kPaced ? std::chrono::nanoseconds(0)
-                                                                         : std::chrono::nanoseconds(DrawWorker::kPause);
+                                      [unpaced](long shown) {
+                                          return shown < unpaced ? std::chrono::nanoseconds(0)
+                                                                 : std::chrono::nanoseconds(DrawWorker::kPause);
                                       });
     std::mutex mutex;
     std::vector<Clock::time_point> shows;
-    shows.reserve(size_t(kCount + kPaced));
+    shows.reserve(size_t(total));
     DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw&) {
         std::lock_guard lock(mutex);
         shows.push_back(Clock::now());
     });
-    const auto count = [&] {
+    const auto shown = [&] {
         std::lock_guard lock(mutex);
         return long(shows.size());
     };
     window.startStopButton->click();
-    while (count() < kCount + 100)
+    while (shown() < total)
         RunFor(50);
     window.startStopButton->click();
     RunFor(200);
     DrawWorker::SetObserverForTesting({});
     DrawWorker::SetStandInsForTesting({}, {});
 
-    double longest = 0;
-    double longestAtTheEnd = 0;
-    for (long i = kCount - kPaced + 1; i < long(shows.size()); ++i) {
-        const double gap = Ms(shows[size_t(i)] - shows[size_t(i - 1)]);
-        longest = std::max(longest, gap);
-        if (i >= kCount - 20 && i < kCount + 20)
-            longestAtTheEnd = std::max(longestAtTheEnd, gap);
-    }
-    printf("long cycle: %ld candidates, longest gap between two photos on display over the last %ld of the cycle "
-           "and the first 100 of the next: %.3f ms (around the cycle's end: %.3f ms), against the pause of %lld ms\n",
-           kCount, kPaced, longest, longestAtTheEnd, static_cast<long long>(DrawWorker::kPause.count()));
+    std::vector<double> gaps;
+    for (long i = unpaced + 1; i < total; ++i)
+        gaps.push_back(Ms(shows[size_t(i)] - shows[size_t(i - 1)]));
+    return gaps;
+}
+
+// The end of a cycle of 100,000 candidates, where nearly every draw is
+// rejected, against cycles of 50, where none takes long: what remains in
+// the baseline is the machine's own jitter in waking threads on time.
+void MeasureLongCycle() {
+    constexpr long kCount = 100000;
+    const auto report = [](const char* name, std::vector<double> gaps) {
+        std::sort(gaps.begin(), gaps.end());
+        printf("  %s: %zu gaps, median %.3f ms, 99th percentile %.3f ms, longest %.3f ms\n", name, gaps.size(),
+               gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100], gaps.back());
+    };
+    printf("long cycle: gaps between photos on display at the end of a cycle and into the next, pause %lld ms\n",
+           static_cast<long long>(DrawWorker::kPause.count()));
+    report("100000 candidates, the last 400 of the cycle and the first 100 of the next",
+           PacedGaps(kCount, kCount - 400, kCount + 100));
+    report("50 candidates (baseline), 10 cycles", PacedGaps(50, 0, 500));
 }
 
 }  // namespace

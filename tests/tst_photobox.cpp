@@ -472,7 +472,7 @@ void PhotoBoxTest::keptPicturesStayWithinTheBudget() {
     std::vector<std::shared_ptr<const BoxPicture>> made;
     for (int i = 0; i < 8; ++i) {
         const QByteArray path = folder.SolidPhoto("b" + QByteArray::number(i) + ".JPG", QSize(600, 600), Qt::gray);
-        made.push_back(cache.Get(path, request));  // 600 x 600 at full size: about 1 MiB each
+        made.push_back(cache.Get(path, request));  // 600 x 600 at full size: about 1.4 MiB each
         QVERIFY(cache.BytesKept() <= 3 << 20);
     }
     QVERIFY(cache.BytesKept() >= 2 << 20);

@@ -39,8 +39,8 @@ public:
     int DismissErrorBoxes();
     bool Running() const { return process.state() == QProcess::Running; }
     QImage Grab() const;          // the whole screen
-    // Saves the area of the screen, then presses Return in the window at
-    // once; returns what the area showed the instant before the press.
+    // Watches the area of the screen and presses Return in the window the
+    // moment it changes; returns what the area showed at the press.
     QImage PressSeeing(const QRect& area) const;
     QImage GrabWindow() const { return Grab().copy(Geometry()); }
     // Rows of the list whose left edge is at listLeft in the window that

@@ -66,6 +66,38 @@ int PersonOfColour(QRgb shown) {
     return -1;
 }
 
+// The participants as the raffle first shows them: the number in each
+// photo's name ("person3.JPG") in the order of the candidate list, and
+// each one's row image, which tells a row in the winner list apart.
+struct Roster {
+    QList<int> people;
+    QList<QImage> rows;
+
+    Roster(const TestFolder& folder, RaffleProcess& raffle) {
+        FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) {
+            people << name.mid(6, name.size() - 10).toInt();
+        });
+        const QImage start = raffle.GrabWindow();
+        for (int row = 0; row < people.size(); ++row)
+            rows << Row(start, kCandidateRowsLeft, row);
+    }
+
+    // Waits for a winner in the winner list's row; the participant, or -1
+    // when none came or it was never a candidate. after: the window then.
+    int WaitForWinner(RaffleProcess& raffle, int row, QImage* after = nullptr) const {
+        QImage now;
+        QElapsedTimer waited;
+        waited.start();
+        do
+            now = raffle.GrabWindow();
+        while (Row(now, kWinnerRowsLeft, row) == Row(now, kWinnerRowsLeft, 30) && waited.elapsed() < 5000);
+        if (after)
+            *after = now;
+        const qsizetype candidate = rows.indexOf(Row(now, kWinnerRowsLeft, row));
+        return candidate < 0 ? -1 : people[candidate];
+    }
+};
+
 }  // namespace
 
 void EndToEndTest::windowOpensWithTheParticipantsAndClosesCleanly() {
@@ -92,17 +124,10 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndNeverShowsAgain() {
     TestFolder folder;
     for (int i = 0; i < kPeople; ++i)
         folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
-    // The list shows the photos in the order the folder yields them.
-    QList<int> listed;
-    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { listed << name.mid(6, name.size() - 10).toInt(); });
-
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
     QTest::qWait(300);
-    const QImage start = raffle.GrabWindow();
-    QList<QImage> rows;
-    for (int row = 0; row < kPeople; ++row)
-        rows << Row(start, kCandidateRowsLeft, row);
+    const Roster roster(folder, raffle);
 
     QList<int> winners;
     for (int round = 0; round < 3; ++round) {
@@ -118,16 +143,12 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndNeverShowsAgain() {
         }
         QVERIFY(seen.size() >= 2);
         raffle.Key(QStringLiteral("space"));  // Stop
-        QTest::qWait(400);
 
-        const QImage after = raffle.GrabWindow();
-        const int shown = PersonOfColour(after.pixel(kPhotoCentre));
-        QVERIFY(shown >= 0);
-        const QImage winnerRow = Row(after, kWinnerRowsLeft, round);
-        const qsizetype row = rows.indexOf(winnerRow);
-        QVERIFY2(row >= 0, "the winner's row matches no candidate");
-        QCOMPARE(listed[row], shown);
-        winners << shown;
+        QImage after;
+        const int winner = roster.WaitForWinner(raffle, round, &after);
+        QVERIFY2(winner >= 0, "no winner, or one that was never a candidate");
+        QCOMPARE(PersonOfColour(after.pixel(kPhotoCentre)), winner);
+        winners << winner;
     }
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
@@ -210,8 +231,10 @@ void EndToEndTest::hostileFolder() {
     int winners = 0;
     for (int round = 0; round < 15; ++round) {
         raffle.PressButton();  // Start
-        for (int wait = 0; wait <= round % 6; ++wait) {
-            QTest::qWait(100);
+        // Short draws: at 50 photos a second, one of the four files that
+        // cannot be loaded soon comes up and ends the draw without a winner.
+        for (int wait = 0; wait < round % 4; ++wait) {
+            QTest::qWait(40);
             boxes += raffle.DismissErrorBoxes();
         }
         raffle.PressButton();  // Stop
@@ -246,17 +269,11 @@ void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
         folder.File("person" + QByteArray::number(i) + ".JPG",
                     JpegWriter::Encode(PhonePhoto::Make(QSize(4000, 3000), kColours[i], quint32(i)),
                                        JpegWriter::Kind::Colour, 90));
-    QList<int> listed;
-    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { listed << name.mid(6, name.size() - 10).toInt(); });
-
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
     QTest::qWait(300);
+    const Roster roster(folder, raffle);
     const QRect window = raffle.Geometry();
-    QList<QImage> rows;
-    const QImage start = raffle.GrabWindow();
-    for (int row = 0; row < kPeople; ++row)
-        rows << Row(start, kCandidateRowsLeft, row);
     // The middle of the photo box, where each photo shows its own tone.
     const QRect middle(window.topLeft() + kPhotoCentre - QPoint(10, 10), QSize(20, 20));
 
@@ -268,21 +285,14 @@ void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
         QTest::qWait(500 + int(random.bounded(700)));
         const int seen = PersonOfColour(CommonColour(raffle.PressSeeing(middle)));  // Stop
         QImage after;
-        QElapsedTimer waited;
-        waited.start();
-        do {
-            QTest::qWait(50);
-            after = raffle.GrabWindow();
-        } while (Row(after, kWinnerRowsLeft, round) == Row(after, kWinnerRowsLeft, 30) && waited.elapsed() < 5000);
-        const qsizetype row = rows.indexOf(Row(after, kWinnerRowsLeft, round));
-        QVERIFY2(row >= 0, "no winner, or one that was never a candidate");
-        const int winner = listed[row];
+        const int winner = roster.WaitForWinner(raffle, round, &after);
+        QVERIFY2(winner >= 0, "no winner, or one that was never a candidate");
         // The face that stays on screen is the one that won, always.
         QCOMPARE(PersonOfColour(CommonColour(after.copy(QRect(kPhotoCentre - QPoint(10, 10), QSize(20, 20))))), winner);
         agreed += seen == winner;
     }
-    // The press and the look at the screen are a moment apart, and a new
-    // photo may come up in that moment now and then.
+    // The press comes as a new face comes up, so that face has its 20 ms on
+    // screen around the press; only a press delayed beyond them disagrees.
     qInfo("the face seen at the press won in %d of %d rounds", agreed, kRounds);
     QVERIFY2(agreed >= kRounds - 1, qPrintable(QStringLiteral("%1 of %2").arg(agreed).arg(kRounds)));
     raffle.Close();
@@ -326,15 +336,10 @@ void EndToEndTest::killedRightAfterAStopKeepsItsWinners() {
     TestFolder folder;
     for (int i = 0; i < kPeople; ++i)
         folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
-    QList<int> listed;
-    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { listed << name.mid(6, name.size() - 10).toInt(); });
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
     QTest::qWait(300);
-    QList<QImage> rows;
-    const QImage start = raffle.GrabWindow();
-    for (int row = 0; row < kPeople; ++row)
-        rows << Row(start, kCandidateRowsLeft, row);
+    const Roster roster(folder, raffle);
 
     constexpr int kRounds = 3;
     QStringList onScreen;
@@ -342,15 +347,9 @@ void EndToEndTest::killedRightAfterAStopKeepsItsWinners() {
         raffle.Key(QStringLiteral("space"));  // Start
         QTest::qWait(300);
         raffle.Key(QStringLiteral("space"));  // Stop
-        QImage now;
-        QElapsedTimer waited;
-        waited.start();
-        do
-            now = raffle.GrabWindow();
-        while (Row(now, kWinnerRowsLeft, round) == Row(now, kWinnerRowsLeft, 30) && waited.elapsed() < 5000);
-        const qsizetype row = rows.indexOf(Row(now, kWinnerRowsLeft, round));
-        QVERIFY2(row >= 0, "no winner listed");
-        onScreen << QStringLiteral("person%1").arg(listed[row]);
+        const int winner = roster.WaitForWinner(raffle, round);
+        QVERIFY2(winner >= 0, "no winner listed");
+        onScreen << QStringLiteral("person%1").arg(winner);
     }
     // The moment the last winner shows: no chance to save anything more.
     raffle.Kill();

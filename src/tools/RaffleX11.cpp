@@ -4,9 +4,12 @@
 //     raffle-x11 close WINDOW      asks a window to close, as a window
 //                                  manager's close button does
 //     raffle-x11 press WINDOW X Y W H FILE.png
-//                                  saves that part of the screen, then at
-//                                  once presses Return in the window: what
-//                                  the operator saw the instant they pressed
+//                                  watches that part of the screen, and the
+//                                  moment it changes presses Return in the
+//                                  window and saves what it showed: what the
+//                                  operator saw, pressing just as a new face
+//                                  came up (so that it is certainly still on
+//                                  screen when the press arrives)
 
 #include <QImage>
 
@@ -62,7 +65,10 @@ void SendKey(Display* display, Window window, KeySym key) {
 }
 
 int Press(Display* display, Window window, int x, int y, int width, int height, const char* file) {
-    const QImage seen = Shot(display, x, y, width, height);
+    const QImage before = Shot(display, x, y, width, height);
+    QImage seen = before;
+    for (int look = 0; look < 5000 && seen == before; ++look)
+        seen = Shot(display, x, y, width, height);
     SendKey(display, window, XK_Return);
     return !seen.isNull() && seen.save(QString::fromLocal8Bit(file)) ? 0 : 1;
 }

@@ -1,17 +1,30 @@
 #include "DecodePool.h"
 
+#include "widgets/Failure.h"
+
 #include <algorithm>
+#include <cstring>
+#include <system_error>
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
 DecodePool::DecodePool(int count) {
     threads.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        threads.emplace_back([this] { Run(); });
+    try {
+        for (int i = 0; i < count; ++i)
+            threads.emplace_back([this] { Run(); });
+    } catch (const std::system_error& e) {
+        Stop();  // the threads already running, since no destructor will
+        throw Failure(QStringLiteral("Thread creation error: %1").arg(QString::fromLocal8Bit(strerror(e.code().value()))));
+    }
 }
 
 DecodePool::~DecodePool() {
+    Stop();
+}
+
+void DecodePool::Stop() {
     {
         std::lock_guard lock(mutex);
         stopping = true;
@@ -20,6 +33,7 @@ DecodePool::~DecodePool() {
     wake.notify_all();
     for (std::thread& thread : threads)
         thread.join();
+    threads.clear();
 }
 
 int DecodePool::DefaultThreads() {

@@ -13,6 +13,7 @@
 // started and waits for the running ones.
 class DecodePool {
 public:
+    // Raises "Thread creation error: %s".
     explicit DecodePool(int threads = DefaultThreads());
     ~DecodePool();
     DecodePool(const DecodePool&) = delete;
@@ -27,6 +28,7 @@ private:
     static constexpr int kNiceness = 10;
 
     void Run();
+    void Stop();
 
     std::mutex mutex;
     std::condition_variable wake;

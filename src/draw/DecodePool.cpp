@@ -6,6 +6,8 @@
 #include <cstring>
 #include <system_error>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -51,7 +53,10 @@ void DecodePool::Submit(std::function<void()> job) {
 void DecodePool::Run() {
     prctl(PR_SET_NAME, "photo decode");
     // With a thread per core, the decodes would take the cores from the
-    // window thread and the draw; they yield to both instead.
+    // window thread and the draw: they yield to both instead, and as batch
+    // work they never cut in on them when they wake.
+    const sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
     setpriority(PRIO_PROCESS, 0, kNiceness);
     for (;;) {
         std::function<void()> job;

@@ -233,11 +233,13 @@ std::shared_ptr<DrawWorker::Ahead> DrawWorker::MakeReady(int32_t index, const QB
 void DrawWorker::MoveWinner(int32_t winner) {
     ListBox* candidates = stage.candidates;
     ListBox* winners = stage.winners;
-    const auto [name, fileName] = drawSignals->CallOnWindowThread(candidates, [candidates, winner] {
+    const std::pair<QString, QByteArray> entry = drawSignals->CallOnWindowThread(candidates, [candidates, winner] {
         if (winner >= candidates->Count())
             throw Failure(QStringLiteral("List index out of bounds (%1)").arg(winner));
         return std::pair(candidates->TextAt(winner), candidates->FileNameAt(winner));
     });
+    const QString& name = entry.first;
+    const QByteArray& fileName = entry.second;
     // On disk first, here and not on the window thread: a winner that has
     // reached the list survives whatever comes next, a crash included.
     if (stage.record)

@@ -66,6 +66,12 @@ int PersonOfColour(QRgb shown) {
     return -1;
 }
 
+// A photo of one colour for each participant: person0.JPG, person1.JPG, ...
+void WritePeople(const TestFolder& folder) {
+    for (int i = 0; i < kPeople; ++i)
+        folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
+}
+
 // The participants as the raffle first shows them: the number in each
 // photo's name ("person3.JPG") in the order of the candidate list, and
 // each one's row image, which tells a row in the winner list apart.
@@ -122,8 +128,7 @@ void EndToEndTest::windowOpensWithTheParticipantsAndClosesCleanly() {
 
 void EndToEndTest::winnerIsThePhotoOnDisplayAndNeverShowsAgain() {
     TestFolder folder;
-    for (int i = 0; i < kPeople; ++i)
-        folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
+    WritePeople(folder);
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
     QTest::qWait(300);
@@ -301,8 +306,7 @@ void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
 
 void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     TestFolder folder;
-    for (int i = 0; i < kPeople; ++i)
-        folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
+    WritePeople(folder);
     folder.File("empty.JPG");
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
@@ -334,8 +338,7 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
 
 void EndToEndTest::killedRightAfterAStopKeepsItsWinners() {
     TestFolder folder;
-    for (int i = 0; i < kPeople; ++i)
-        folder.SolidPhoto("person" + QByteArray::number(i) + ".JPG", QSize(100, 80), kColours[i]);
+    WritePeople(folder);
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
     QTest::qWait(300);

@@ -14,6 +14,7 @@
 //     bench_draw --flip FOLDER S  one flipping of S seconds (the child)
 
 #include "JpegWriter.h"
+#include "ProcessStatus.h"
 #include "PhonePhoto.h"
 #include "draw/DrawWorker.h"
 #include "photo/BoxPicture.h"
@@ -45,17 +46,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-long StatusKb(const char* field) {
-    FILE* status = fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = 0;
-    while (fgets(line, sizeof line, status))
-        if (strncmp(line, field, strlen(field)) == 0)
-            kb = atol(line + strlen(field));
-    fclose(status);
-    return kb;
 }
 
 // Serves the event loop for ms, blocking in between as the real program does.
@@ -131,7 +121,7 @@ int Flip(const QByteArray& folder, int seconds) {
     watch.counting = app->timing = false;
     window.startStopButton->click();
     RunFor(200);
-    printf("%.2f %.2f %ld\n", watch.painted / elapsed, app->longest, StatusKb("VmHWM:"));
+    printf("%.2f %.2f %ld\n", watch.painted / elapsed, app->longest, ProcessStatusKb("VmHWM:"));
     return 0;
 }
 

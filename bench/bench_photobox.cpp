@@ -3,6 +3,7 @@
 // decoded stretched photo, and the memory a shown 12-megapixel photo takes.
 
 #include "JpegWriter.h"
+#include "ProcessStatus.h"
 #include "photo/JpegDecoder.h"
 #include "photo/JpegHeader.h"
 #include "photo/PhotoBox.h"
@@ -184,17 +185,6 @@ void BM_RepaintDecodedStretched(benchmark::State& state) {
 
 // Peak memory of showing one photo, measured in a child process of its
 // own so that nothing else of the benchmarks counts.
-long ResidentKb(const char* field) {
-    FILE* status = fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = 0;
-    while (fgets(line, sizeof line, status))
-        if (strncmp(line, field, strlen(field)) == 0)
-            kb = atol(line + strlen(field));
-    fclose(status);
-    return kb;
-}
-
 int MeasurePeak(const char* path) {
     QWidget window;
     PhotoBox box(&window, QRect(240, 128, 209, 193));
@@ -203,10 +193,10 @@ int MeasurePeak(const char* path) {
     FILE* clear = fopen("/proc/self/clear_refs", "w");  // restart the high-water mark
     fputs("5", clear);
     fclose(clear);
-    const long before = ResidentKb("VmRSS:");
+    const long before = ProcessStatusKb("VmRSS:");
     box.LoadPhoto(path, [](int, int, int, int) { return true; });
     box.render(&target);
-    printf("%ld\n", ResidentKb("VmHWM:") - before);
+    printf("%ld\n", ProcessStatusKb("VmHWM:") - before);
     return 0;
 }
 

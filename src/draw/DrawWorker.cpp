@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <deque>
 #include <cstring>
 #include <sys/prctl.h>
 #include <system_error>

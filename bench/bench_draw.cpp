@@ -16,9 +16,10 @@
 #include "JpegWriter.h"
 #include "ProcessStatus.h"
 #include "PhonePhoto.h"
-#include "draw/DrawWorker.h"
-#include "photo/BoxPicture.h"
-#include "photo/PhotoBox.h"
+#include "draw/DrawModel.h"
+#include "photo/PhotoSource.h"
+#include "photo/PhotoView.h"
+#include "photo/ReadyPhoto.h"
 #include "widgets/ListBox.h"
 #include "widgets/PushButton.h"
 #include "window/RaffleWindow.h"
@@ -37,7 +38,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -88,21 +88,41 @@ private:
 // Counts the photos the box paints.
 class Watch : public QObject {
 public:
-    explicit Watch(PhotoBox* box) : box(box) { box->installEventFilter(this); }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        // Called before each paint: the tag is that of the paint before.
-        if (event->type() == QEvent::Paint && counting && !(box->PaintedTag() == last)) {
-            last = box->PaintedTag();
-            ++painted;
-        }
-        return false;
+    explicit Watch(PhotoView* box) {
+        connect(box, &PhotoView::Painted, this, [this](ShowTag tag) {
+            if (counting && tag != last)
+                ++painted;
+            last = tag;
+        });
     }
 
-    PhotoBox* box;
     bool counting = false;
-    PhotoBox::ShowTag last;
+    ShowTag last;
     long painted = 0;
+};
+
+// Stands in for the photo files: every photo is the same small picture,
+// ready at once.
+class StandInPhotos : public PhotoSource {
+public:
+    StandInPhotos() {
+        auto photo = std::make_shared<ReadyPhoto>();
+        photo->image = QImage(4, 4, QImage::Format_RGB32);
+        photo->image.fill(Qt::gray);
+        photo->naturalSize = QSize(4, 4);
+        photo->stretch = false;
+        ready = {LoadOutcome::Kind::Ready, std::move(photo), {}};
+    }
+
+    void Open() override {}
+    int Depth() const override { return 2; }
+    Cancel Load(const QByteArray&, Delivery done) override {
+        done(ready);
+        return [] {};
+    }
+
+private:
+    LoadOutcome ready;
 };
 
 // The child: flips the folder's photos for a while, then prints the photos
@@ -195,7 +215,7 @@ void MeasureStop() {
     std::sort(latencies.begin(), latencies.end());
     printf("stop: from the press to the winner's entry, 12 MP photos: median %.2f ms, max %.2f ms, against the "
            "shortest showing of a photo, %lld ms\n",
-           latencies[latencies.size() / 2], latencies.back(), static_cast<long long>(DrawWorker::kPause.count()));
+           latencies[latencies.size() / 2], latencies.back(), static_cast<long long>(DrawModel::kPause.count()));
 }
 
 // Gaps between photos on display at the real pace, the photos stood in for:
@@ -203,39 +223,24 @@ void MeasureStop() {
 // pause and the rest, up to `total`, at the real pace.
 std::vector<double> PacedGaps(long count, long unpaced, long total) {
     QTemporaryDir dir;
-    RaffleWindow window(QFile::encodeName(dir.path()) + '/');
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     for (long i = 0; i < count; ++i)
-        window.candidateList->Append(QString::number(i), QByteArray::number(qlonglong(i)) + ".JPG");
+        QFile(QString::fromUtf8(folder) + QString::number(i) + QStringLiteral(".JPG")).open(QIODevice::WriteOnly);
+    StandInPhotos photos;
+    DrawModel::Seams seams;
+    seams.pace = [unpaced](long shown) {
+        return shown < unpaced ? std::chrono::nanoseconds(0) : std::chrono::nanoseconds(DrawModel::kPause);
+    };
+    RaffleWindow window(folder, std::move(seams), &photos);
     window.show();
-
-    auto picture = std::make_shared<BoxPicture>();
-    picture->image = QImage(4, 4, QImage::Format_RGB32);
-    picture->image.fill(Qt::gray);
-    picture->naturalSize = QSize(4, 4);
-    picture->stretch = false;
-    DrawWorker::SetStandInsForTesting([picture](const QByteArray&) { return picture; },
-                                      [unpaced](long shown) {
-                                          return shown < unpaced ? std::chrono::nanoseconds(0)
-                                                                 : std::chrono::nanoseconds(DrawWorker::kPause);
-                                      });
-    std::mutex mutex;
     std::vector<Clock::time_point> shows;
     shows.reserve(size_t(total));
-    DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw&) {
-        std::lock_guard lock(mutex);
-        shows.push_back(Clock::now());
-    });
-    const auto shown = [&] {
-        std::lock_guard lock(mutex);
-        return long(shows.size());
-    };
+    QObject::connect(&window.Model(), &DrawModel::PhotoShown, [&] { shows.push_back(Clock::now()); });
     window.startStopButton->click();
-    while (shown() < total)
+    while (long(shows.size()) < total)
         RunFor(50);
     window.startStopButton->click();
     RunFor(200);
-    DrawWorker::SetObserverForTesting({});
-    DrawWorker::SetStandInsForTesting({}, {});
 
     std::vector<double> gaps;
     for (long i = unpaced + 1; i < total; ++i)
@@ -254,7 +259,7 @@ void MeasureLongCycle() {
                gaps[gaps.size() / 2], gaps[gaps.size() * 99 / 100], gaps.back());
     };
     printf("long cycle: gaps between photos on display at the end of a cycle and into the next, pause %lld ms\n",
-           static_cast<long long>(DrawWorker::kPause.count()));
+           static_cast<long long>(DrawModel::kPause.count()));
     report("100000 candidates, the last 400 of the cycle and the first 100 of the next",
            PacedGaps(kCount, kCount - 400, kCount + 100));
     report("50 candidates (baseline), 10 cycles", PacedGaps(50, 0, 500));

@@ -5,9 +5,8 @@
 #include "JpegWriter.h"
 #include "ProcessStatus.h"
 #include "photo/JpegDecoder.h"
-#include "photo/JpegHeader.h"
-#include "photo/PhotoBox.h"
-#include "photo/PictureCache.h"
+#include "photo/PhotoCache.h"
+#include "photo/PhotoView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -102,20 +101,20 @@ void BM_PlainReadAndHeader(benchmark::State& state) {
 // Making a photo ready for the box as each showing of a changed file does:
 // read, header, decode for the box. Against the plain read and header, and
 // the plain full decode below.
+const PhotoCache::Request kStretchedRequest{QSize(209, 193), QSize(209, 193), false,
+                                            [](int, int, int, int) { return true; }};
+
 void BM_PrepareForBox(benchmark::State& state) {
-    const PictureCache::Request request{QSize(209, 193), QSize(209, 193), false, [](int, int, int, int) { return true; }};
     for (auto _ : state)
-        benchmark::DoNotOptimize(PictureCache::Make(Files().colour, request));
+        benchmark::DoNotOptimize(PhotoCache::LoadPhoto(Files().colour, kStretchedRequest));
 }
 
 // A showing of an unchanged file: a look at the file and the kept picture.
 void BM_PrepareKept(benchmark::State& state) {
-    QWidget window;
-    PhotoBox box(&window, QRect(240, 128, 209, 193));
-    const auto fit = [](int, int, int, int) { return true; };
-    box.Prepare(Files().colour, fit);
+    PhotoCache cache;
+    cache.Get(Files().colour, kStretchedRequest);
     for (auto _ : state)
-        benchmark::DoNotOptimize(box.Prepare(Files().colour, fit));
+        benchmark::DoNotOptimize(cache.Get(Files().colour, kStretchedRequest));
 }
 
 void PlainDecode(benchmark::State& state, const QByteArray& path) {
@@ -174,8 +173,8 @@ void BM_DecodeGrayscale(benchmark::State& s) { OurDecode(s, Files().grayscale); 
 
 void BM_RepaintDecodedStretched(benchmark::State& state) {
     QWidget window;
-    PhotoBox box(&window, QRect(240, 128, 209, 193));
-    box.LoadPhoto(Files().colour, [](int, int, int, int) { return true; });
+    PhotoView box(&window, QRect(240, 128, 209, 193));
+    box.Show(PhotoCache::LoadPhoto(Files().colour, kStretchedRequest).photo, {});
     QImage target(209, 193, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         box.render(&target);
@@ -187,14 +186,14 @@ void BM_RepaintDecodedStretched(benchmark::State& state) {
 // own so that nothing else of the benchmarks counts.
 int MeasurePeak(const char* path) {
     QWidget window;
-    PhotoBox box(&window, QRect(240, 128, 209, 193));
+    PhotoView box(&window, QRect(240, 128, 209, 193));
     QImage target(209, 193, QImage::Format_ARGB32_Premultiplied);
     box.render(&target);
     FILE* clear = fopen("/proc/self/clear_refs", "w");  // restart the high-water mark
     fputs("5", clear);
     fclose(clear);
     const long before = ProcessStatusKb("VmRSS:");
-    box.LoadPhoto(path, [](int, int, int, int) { return true; });
+    box.Show(PhotoCache::LoadPhoto(path, kStretchedRequest).photo, {});
     box.render(&target);
     printf("%ld\n", ProcessStatusKb("VmHWM:") - before);
     return 0;

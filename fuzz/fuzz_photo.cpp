@@ -5,9 +5,6 @@
 
 #include "photo/ExifOrientation.h"
 #include "photo/JpegDecoder.h"
-#include "photo/Photo.h"
-#include "photo/PhotoFile.h"
-#include "widgets/Failure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (orientation < 1 || orientation > 8)
         __builtin_trap();
 
-    std::shared_ptr<const Photo> photo;
-    try {
-        photo = PhotoFile::FromBytes(bytes);
-    } catch (const Failure&) {
-        return 0;  // a load failure, reported to the draw worker
-    }
+    JpegDecoder jpeg(bytes);
+    if (!jpeg.ReadHeader().isEmpty())
+        return 0;  // a load failure: it ends the draw
+    if (jpeg.Orientation() != orientation)
+        __builtin_trap();
+    const QSize full = jpeg.UprightSize();
     // Huge frames are refused or merely slow to fill; tests cover them.
     // Here the time goes to the decoder's logic.
-    if (qint64(photo->width) * photo->height > 2048 * 2048)
+    if (qint64(full.width()) * full.height() > 2048 * 2048)
         return 0;
 
     // The input's own bytes choose the way it is decoded, so that the
@@ -35,10 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool palette = size % 2 == 1;
     const bool forBox = size % 4 >= 2 && size >= 2;
     const QSize minimum = forBox ? QSize(1 + data[size - 1] % 64, 1 + data[size - 2] % 64) : QSize();
-    const JpegDecoder::Result result = JpegDecoder::Decode(photo->data, palette, minimum);
+    const JpegDecoder::Result result = jpeg.Decode(palette, minimum);
     if (result.image.isNull())
         return 0;
-    const QSize full(photo->width, photo->height);
     const QSize decoded = result.image.size();
     // Full size is the size the load reported; a reduced one lies between
     // the minimum and that.

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFile>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,4 +49,20 @@ void TestFolder::Fifo(const QByteArray& name) const {
 
 void TestFolder::Remove(const QByteArray& name) const {
     unlink((Path() + name).constData());
+}
+
+QByteArrayList TestFolder::PhotosInDirectoryOrder() const {
+    QByteArrayList names;
+    DIR* listing = opendir(Path().constData());
+    if (!listing)
+        return names;
+    while (const dirent* entry = readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        struct stat st;
+        const bool folder = stat((Path() + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (name.toLower().endsWith(".jpg") && !folder)
+            names << name;
+    }
+    closedir(listing);
+    return names;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -17,6 +18,10 @@ public:
     void Link(const QByteArray& name, const QByteArray& target) const;
     void Fifo(const QByteArray& name) const;
     void Remove(const QByteArray& name) const;
+
+    // The photo files as readdir yields them: names ending in .jpg in any
+    // letter case that are not folders (a dangling link counts).
+    QByteArrayList PhotosInDirectoryOrder() const;
 
 private:
     QTemporaryDir dir;

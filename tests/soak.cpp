@@ -5,8 +5,9 @@
 //     soak [SECONDS]
 
 #include "JpegWriter.h"
-#include "draw/DrawWorker.h"
-#include "photo/PhotoBox.h"
+#include "draw/DrawModel.h"
+#include "photo/PhotoCache.h"
+#include "photo/PhotoView.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ListBox.h"
 #include "widgets/PushButton.h"
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? atoi(argv[1]) : 180;
     int boxes = 0;
-    ErrorBox::SetPresenterForTesting([&](const QString&, const QString&) { ++boxes; });
+    const auto presenter = ErrorBox::PresentElsewhere([&](const QString&, const QString&) { ++boxes; });
 
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
@@ -69,45 +69,30 @@ int main(int argc, char** argv) {
         JpegWriter::Write(QFile::decodeName(folder) + QStringLiteral("p%1.JPG").arg(i), Photo(size, i));
     }
 
-    std::mutex mutex;
-    std::map<int, int> drawsByWorker;
-    DrawWorker::SetObserverForTesting([&](const DrawWorker::Draw& draw) {
-        std::lock_guard lock(mutex);
-        ++drawsByWorker[draw.worker];
-    });
+    long accepted = 0;
 
     QRandomGenerator random(1212);
     QElapsedTimer clock;
     clock.start();
     std::vector<long> samples;
     qint64 nextSample = 0;
-    int presses = 0, forms = 0, winnersTotal = 0, stoppedWithDraws = 0, faults = 0, stoppedDraw = 0;
+    int presses = 0, forms = 0, winnersTotal = 0, stoppedWithDraws = 0, faults = 0;
     while (clock.elapsed() < seconds * 1000LL) {
         auto form = std::make_unique<RaffleWindow>(folder);
+        QObject::connect(&form->Model(), &DrawModel::PhotoShown, [&] { ++accepted; });
+        ShowTag seen;
+        QObject::connect(form->photoBox, &PhotoView::Painted, [&](ShowTag tag) { seen = tag; });
         form->show();
         ++forms;
         const int roster = form->candidateList->Count();
-        while (form->candidateList->Count() > 0 && clock.elapsed() < seconds * 1000LL) {
-            int before;
-            {
-                std::lock_guard lock(mutex);
-                before = int(drawsByWorker.size());
-            }
+        for (int draw = 1; form->candidateList->Count() > 0 && clock.elapsed() < seconds * 1000LL; ++draw) {
             form->startStopButton->click();  // Start
             ++presses;
             RunFor(20 + int(random.bounded(280)));
-            int worker, shown;
-            {
-                std::lock_guard lock(mutex);
-                worker = drawsByWorker.empty() ? 0 : drawsByWorker.rbegin()->first;
-                shown = int(drawsByWorker.size()) > before ? drawsByWorker.rbegin()->second : 0;
-            }
             const int winners = form->winnerList->Count();
             // Every Stop after a photo of its draw was painted moves exactly
-            // one entry; a draw once stopped paints no more.
-            const PhotoBox::ShowTag seen = form->photoBox->PaintedTag();
-            const bool seenThisDraw = seen.draw > stoppedDraw;
-            stoppedDraw = std::max(stoppedDraw, seen.draw);
+            // one entry.
+            const bool seenThisDraw = seen.draw == draw;
             form->startStopButton->click();  // Stop
             ++presses;
             const int expected = winners + (seenThisDraw ? 1 : 0);
@@ -119,7 +104,7 @@ int main(int argc, char** argv) {
             if (form->winnerList->Count() != expected ||
                 form->candidateList->Count() + form->winnerList->Count() != roster) {
                 ++faults;
-                fprintf(stderr, "fault: worker %d, %d winners, expected %d\n", worker, form->winnerList->Count(),
+                fprintf(stderr, "fault: draw %d, %d winners, expected %d\n", draw, form->winnerList->Count(),
                         expected);
             }
             stoppedWithDraws += seenThisDraw;
@@ -130,11 +115,6 @@ int main(int argc, char** argv) {
         }
         winnersTotal += form->winnerList->Count();
     }
-    DrawWorker::SetObserverForTesting({});
-
-    long accepted = 0;
-    for (const auto& [worker, draws] : drawsByWorker)
-        accepted += draws;
     const size_t quarter = std::max<size_t>(1, samples.size() / 4);
     const long early = *std::max_element(samples.begin(), samples.begin() + quarter);
     const long late = *std::max_element(samples.end() - quarter, samples.end());
@@ -146,7 +126,7 @@ int main(int argc, char** argv) {
            samples.front(), early, late, *std::max_element(samples.begin(), samples.end()));
     // Pictures are kept for their next showing up to the cache's budget;
     // beyond that, nothing may grow.
-    const bool flat = late <= early + PictureCache::kBudgetBytes / 1024 + 20 * 1024;
+    const bool flat = late <= early + PhotoCache::kBudgetBytes / 1024 + 20 * 1024;
     printf("%s\n", faults == 0 && flat ? "soak passed" : "soak FAILED");
     return faults == 0 && flat ? 0 : 1;
 }

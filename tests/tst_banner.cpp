@@ -3,7 +3,7 @@
 #include "TestFolder.h"
 #include "desktop/Application.h"
 #include "widgets/ErrorBox.h"
-#include "widgets/PictureBox.h"
+#include "widgets/PngView.h"
 #include "widgets/TextLabel.h"
 #include "window/RaffleWindow.h"
 
@@ -90,9 +90,10 @@ void BannerTest::bannerIsBlendedOntoTheFace() {
 
 void BannerTest::noPngSupportLeavesThePlaceEmpty() {
     QStringList boxes;
-    ErrorBox::SetPresenterForTesting([&](const QString&, const QString& text) { boxes << text; });
-    PictureBox::SetPngSupportForTesting(false);
     {
+        const auto presenter =
+            ErrorBox::PresentElsewhere([&](const QString&, const QString& text) { boxes << text; });
+        const auto noPng = PngView::WithoutPngSupport();
         RaffleWindow form(folder.Path());
         QVERIFY(!form.oxPicture->HasPicture());
         QImage image = form.oxPicture->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -100,8 +101,6 @@ void BannerTest::noPngSupportLeavesThePlaceEmpty() {
         face.fill(form.palette().color(QPalette::Button));
         QCOMPARE(image, face);
     }
-    PictureBox::SetPngSupportForTesting(true);
-    ErrorBox::SetPresenterForTesting({});
     QVERIFY(boxes.isEmpty());
 }
 

@@ -4,8 +4,6 @@
 #include "JpegWriter.h"
 #include "photo/ExifOrientation.h"
 #include "photo/JpegDecoder.h"
-#include "photo/Photo.h"
-#include "photo/PhotoFile.h"
 
 #include <QMap>
 #include <QSet>
@@ -151,9 +149,10 @@ void DecoderTest::orientationTurnsUpright() {
     QFETCH(QByteArray, edges);
 
     QCOMPARE(ExifOrientation::Read(jpeg), orientation);
-    const std::shared_ptr<const Photo> photo = PhotoFile::FromBytes(jpeg);
-    QCOMPARE(photo->orientation, orientation);
-    QCOMPARE(QSize(photo->width, photo->height), upright);
+    JpegDecoder header(jpeg);
+    QCOMPARE(header.ReadHeader(), QString());
+    QCOMPARE(header.Orientation(), orientation);
+    QCOMPARE(header.UprightSize(), upright);
 
     // Full size and half size, true colour and palette: the marks land on
     // the same edges, and an indexed image keeps its colour table.
@@ -219,12 +218,14 @@ void DecoderTest::exifParsing() {
     QFETCH(QByteArray, jpeg);
     QFETCH(int, orientation);
     QCOMPARE(ExifOrientation::Read(jpeg), orientation);
-    const std::shared_ptr<const Photo> photo = PhotoFile::FromBytes(jpeg);
-    QCOMPARE(photo->orientation, orientation);
-    const QSize upright = ExifOrientation::UprightSize(kMarkedSize, orientation);
-    QCOMPARE(QSize(photo->width, photo->height), upright);
+    JpegDecoder decoder(jpeg);
+    QCOMPARE(decoder.ReadHeader(), QString());
+    QCOMPARE(decoder.Orientation(), orientation);
+    // Only the readable orientation 6 stands the photo on its side.
+    const QSize upright = orientation == 6 ? kMarkedSize.transposed() : kMarkedSize;
+    QCOMPARE(decoder.UprightSize(), upright);
     // Damaged Exif data never fails the photo: it shows as stored.
-    const JpegDecoder::Result result = JpegDecoder::Decode(jpeg, false);
+    const JpegDecoder::Result result = decoder.Decode(false);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.image.size(), upright);
 }
@@ -242,10 +243,14 @@ void DecoderTest::everyCutOfTheExifReadsUpright() {
 
 void DecoderTest::loadReportsUprightSize() {
     const QByteArray stored = WithClaimedSize(marked, 4000, 3000);
-    const std::shared_ptr<const Photo> turned = PhotoFile::FromBytes(WithOrientation(stored, 6));
-    QCOMPARE(QSize(turned->width, turned->height), QSize(3000, 4000));
-    const std::shared_ptr<const Photo> upsideDown = PhotoFile::FromBytes(WithOrientation(stored, 3, true));
-    QCOMPARE(QSize(upsideDown->width, upsideDown->height), QSize(4000, 3000));
+    const QByteArray turnedBytes = WithOrientation(stored, 6);
+    JpegDecoder turned(turnedBytes);
+    QCOMPARE(turned.ReadHeader(), QString());
+    QCOMPARE(turned.UprightSize(), QSize(3000, 4000));
+    const QByteArray upsideDownBytes = WithOrientation(stored, 3, true);
+    JpegDecoder upsideDown(upsideDownBytes);
+    QCOMPARE(upsideDown.ReadHeader(), QString());
+    QCOMPARE(upsideDown.UprightSize(), QSize(4000, 3000));
 }
 
 void DecoderTest::scaledDecodeSize_data() {

@@ -2,7 +2,6 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
-#include "desktop/FolderListing.h"
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
@@ -80,9 +79,8 @@ struct Roster {
     QList<QImage> rows;
 
     Roster(const TestFolder& folder, RaffleProcess& raffle) {
-        FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) {
+        for (const QByteArray& name : folder.PhotosInDirectoryOrder())
             people << name.mid(6, name.size() - 10).toInt();
-        });
         const QImage start = raffle.GrabWindow();
         for (int row = 0; row < people.size(); ++row)
             rows << Row(start, kCandidateRowsLeft, row);
@@ -143,7 +141,8 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndNeverShowsAgain() {
         flipping.start();
         while (flipping.elapsed() < 1200) {
             const int person = PersonOfColour(raffle.GrabWindow().pixel(kPhotoCentre));
-            seen.insert(person);
+            if (person >= 0)  // not the window colour, nor a mix of two faces
+                seen.insert(person);
             QVERIFY2(!winners.contains(person), qPrintable(QStringLiteral("winner %1 shown again").arg(person)));
         }
         QVERIFY(seen.size() >= 2);
@@ -215,13 +214,13 @@ void EndToEndTest::hostileFolder() {
     folder.File("progressive.JPG", JpegWriter::Encode(scene, JpegWriter::Kind::Progressive));
     folder.File("huge.JPG", huge);
     folder.File("\xd5\xc5\xc8\xfd.JPG", whole);
-    for (const char* name : {"a.JPG", "b.JPG", "c.JPG"})
-        folder.File(name, whole);
+    // Among plenty of plain photos, so that many short draws end on one.
+    for (int i = 0; i < 16; ++i)
+        folder.File("plain" + QByteArray::number(i) + ".JPG", whole);
     const QByteArrayList cannotLoad = {"fifo.JPG", "zero.JPG", "dangling.JPG", "png.JPG"};
 
-    QByteArrayList listed;
-    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { listed << name; });
-    QCOMPARE(listed.size(), 14);
+    const QByteArrayList listed = folder.PhotosInDirectoryOrder();
+    QCOMPARE(listed.size(), 27);
 
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
@@ -234,11 +233,12 @@ void EndToEndTest::hostileFolder() {
 
     int boxes = 0;
     int winners = 0;
-    for (int round = 0; round < 15; ++round) {
+    for (int round = 0; round < 24; ++round) {
         raffle.PressButton();  // Start
         // Short draws: at 50 photos a second, one of the four files that
         // cannot be loaded soon comes up and ends the draw without a winner.
-        for (int wait = 0; wait < round % 4; ++wait) {
+        // About half the draws of 40 ms have one.
+        for (int wait = 0; wait < round % 3; ++wait) {
             QTest::qWait(40);
             boxes += raffle.DismissErrorBoxes();
         }
@@ -249,19 +249,23 @@ void EndToEndTest::hostileFolder() {
 
         // Whoever moved was a photo that loaded; everyone is still listed once.
         const QImage now = raffle.GrabWindow();
-        while (winners < 14 && Row(now, kWinnerRowsLeft, winners) != Row(now, kWinnerRowsLeft, 20)) {
+        while (winners < listed.size() && Row(now, kWinnerRowsLeft, winners) != Row(now, kWinnerRowsLeft, 34)) {
             const qsizetype row = rows.indexOf(Row(now, kWinnerRowsLeft, winners));
             QVERIFY2(row >= 0, "a winner that was never a candidate");
             QVERIFY2(!cannotLoad.contains(listed[row]), listed[row].constData());
             ++winners;
         }
-        QCOMPARE(RaffleProcess::RowsWithText(now, 1) + RaffleProcess::RowsWithText(now, 503 + 1), 14);
+        QCOMPARE(RaffleProcess::RowsWithText(now, 1) + RaffleProcess::RowsWithText(now, 503 + 1), listed.size());
         // A draw that ended on a file it could not load leaves the caption
         // at Stop; one more press brings it back.
         if (now.copy(304, 344, 75, 25) != idleButton)
             raffle.PressButton();
     }
     qInfo("%d winners, %d error boxes dismissed", winners, boxes);
+    // Draws long enough to paint a photo that loads had winners; the two
+    // photos that fail to decode were reported once each at most.
+    QVERIFY2(winners >= 2, qPrintable(QString::number(winners)));
+    QVERIFY2(boxes <= 2, qPrintable(QString::number(boxes)));
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }
@@ -269,39 +273,42 @@ void EndToEndTest::hostileFolder() {
 void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
     // Photos as a phone takes them: 12 megapixels, about 2.5 MB, with
     // detail that costs what a real photo costs to decode.
-    TestFolder folder;
+    QList<QByteArray> photos;
     for (int i = 0; i < kPeople; ++i)
-        folder.File("person" + QByteArray::number(i) + ".JPG",
-                    JpegWriter::Encode(PhonePhoto::Make(QSize(4000, 3000), kColours[i], quint32(i)),
-                                       JpegWriter::Kind::Colour, 90));
-    RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start());
-    QTest::qWait(300);
-    const Roster roster(folder, raffle);
-    const QRect window = raffle.Geometry();
-    // The middle of the photo box, where each photo shows its own tone.
-    const QRect middle(window.topLeft() + kPhotoCentre - QPoint(10, 10), QSize(20, 20));
-
-    constexpr int kRounds = 6;
+        photos << JpegWriter::Encode(PhonePhoto::Make(QSize(4000, 3000), kColours[i], quint32(i)),
+                                     JpegWriter::Kind::Colour, 90);
+    // Three parties of seven draws each, every draw stopped just as a new
+    // face comes up: that face has its 20 ms on screen around the press,
+    // and must win every time.
+    constexpr int kParties = 3;
+    constexpr int kRounds = kPeople - 1;
     QRandomGenerator random(12);
-    int agreed = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        raffle.Key(QStringLiteral("space"));  // Start
-        QTest::qWait(500 + int(random.bounded(700)));
-        const int seen = PersonOfColour(CommonColour(raffle.PressSeeing(middle)));  // Stop
-        QImage after;
-        const int winner = roster.WaitForWinner(raffle, round, &after);
-        QVERIFY2(winner >= 0, "no winner, or one that was never a candidate");
-        // The face that stays on screen is the one that won, always.
-        QCOMPARE(PersonOfColour(CommonColour(after.copy(QRect(kPhotoCentre - QPoint(10, 10), QSize(20, 20))))), winner);
-        agreed += seen == winner;
+    for (int party = 0; party < kParties; ++party) {
+        TestFolder folder;
+        for (int i = 0; i < kPeople; ++i)
+            folder.File("person" + QByteArray::number(i) + ".JPG", photos[i]);
+        RaffleProcess raffle(folder.Path());
+        QVERIFY(raffle.Start());
+        QTest::qWait(300);
+        const Roster roster(folder, raffle);
+        const QRect window = raffle.Geometry();
+        // The middle of the photo box, where each photo shows its own tone.
+        const QRect middle(window.topLeft() + kPhotoCentre - QPoint(10, 10), QSize(20, 20));
+        for (int round = 0; round < kRounds; ++round) {
+            raffle.Key(QStringLiteral("space"));  // Start
+            QTest::qWait(500 + int(random.bounded(700)));
+            const int seen = PersonOfColour(CommonColour(raffle.PressSeeing(middle)));  // Stop
+            QImage after;
+            const int winner = roster.WaitForWinner(raffle, round, &after);
+            QVERIFY2(winner >= 0, "no winner, or one that was never a candidate");
+            QCOMPARE(seen, winner);
+            // The face that stays on screen is the one that won.
+            QCOMPARE(PersonOfColour(CommonColour(after.copy(QRect(kPhotoCentre - QPoint(10, 10), QSize(20, 20))))),
+                     winner);
+        }
+        raffle.Close();
+        QCOMPARE(raffle.WaitForExit(), 0);
     }
-    // The press comes as a new face comes up, so that face has its 20 ms on
-    // screen around the press; only a press delayed beyond them disagrees.
-    qInfo("the face seen at the press won in %d of %d rounds", agreed, kRounds);
-    QVERIFY2(agreed >= kRounds - 1, qPrintable(QStringLiteral("%1 of %2").arg(agreed).arg(kRounds)));
-    raffle.Close();
-    QCOMPARE(raffle.WaitForExit(), 0);
 }
 
 void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {

@@ -3,7 +3,6 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
-#include "window/RaffleWindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,7 +89,14 @@ void OpenboxTest::outerFrameIsCentredAndStays() {
     // Really framed: a title bar above the window, a border or none beside it.
     QVERIFY2(frame.top() < client.top() && frame.contains(client), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
                  .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
-    QCOMPARE(frame.topLeft(), RaffleWindow::CentredPosition(kScreen, frame.size()));
+    // Centred: the margins on either side equal, or an odd pixel more on
+    // the right and at the bottom.
+    const int rightMargin = kScreen.width() - 1 - frame.right();
+    const int bottomMargin = kScreen.height() - 1 - frame.bottom();
+    QVERIFY2(rightMargin - frame.left() == 0 || rightMargin - frame.left() == 1,
+             qPrintable(QStringLiteral("%1 left, %2 right").arg(frame.left()).arg(rightMargin)));
+    QVERIFY2(bottomMargin - frame.top() == 0 || bottomMargin - frame.top() == 1,
+             qPrintable(QStringLiteral("%1 top, %2 bottom").arg(frame.top()).arg(bottomMargin)));
 
     // Placed once: it stays there, also when restored after minimising.
     QTest::qWait(1000);

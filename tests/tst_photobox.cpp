@@ -1,24 +1,27 @@
-// The photo box: loading, fitting, decoding and drawing photos.
+// The photo box and its photos: loading, fitting, decoding and drawing.
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "TestFolder.h"
-#include "photo/BoxPicture.h"
+#include "draw/DrawModel.h"
 #include "photo/JpegDecoder.h"
-#include "photo/PhotoBox.h"
-#include "widgets/ErrorBox.h"
-#include "widgets/Failure.h"
+#include "photo/PhotoCache.h"
+#include "photo/PhotoLoader.h"
+#include "photo/PhotoView.h"
+#include "photo/ReadyPhoto.h"
+#include "desktop/Failure.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
+#include <system_error>
 
 namespace {
 
@@ -38,6 +41,22 @@ QImage Blocks(QSize size, int block, QColor a, QColor b) {
     return image;
 }
 
+// A solid centre in a frame of another colour, border pixels wide.
+QImage Framed(QSize size, int border, QColor frame, QColor centre) {
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(frame);
+    QPainter(&image).fillRect(QRect(QPoint(0, 0), size).adjusted(border, border, -border, -border), centre);
+    return image;
+}
+
+bool Never(int, int, int, int) {
+    return false;
+}
+
+bool Always(int, int, int, int) {
+    return true;
+}
+
 QImage Gradient(QSize size) {
     QImage image(size, QImage::Format_RGB888);
     for (int y = 0; y < size.height(); ++y)
@@ -52,10 +71,8 @@ class PhotoBoxTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void loadFailures_data();
     void loadFailures();
@@ -63,8 +80,8 @@ private slots:
     void extensionsThatLoad();
     void destinationRect_data();
     void destinationRect();
-    void opaqueState_data();
-    void opaqueState();
+    void coverage_data();
+    void coverage();
 
     void emptyBoxShowsTheWindowColour();
     void smallPhotoIsCentredUnscaled();
@@ -75,49 +92,51 @@ private slots:
     void progressiveIsDrawnComplete();
     void cmykIsShownInItsColours();
     void paletteDisplayQuantisesColour();
-    void decodeFailuresAreShownOnce_data();
-    void decodeFailuresAreShownOnce();
-    void truncatedPhotoIsShownWithoutReport();
+    void decodeFailuresAreShownAsFarAsTheyGo_data();
+    void decodeFailuresAreShownAsFarAsTheyGo();
+    void truncatedPhotoIsShownWithoutFailure();
     void loadingWhileDrawingIsSafe();
-    void holdKeepsThePaintedPhoto();
+    void boxReportsWhatItPainted();
     void keptPictureFollowsItsFile_data();
     void keptPictureFollowsItsFile();
     void keptPicturesStayWithinTheBudget();
+    void loaderThreadCreationFailure();
 
 private:
+    PhotoCache::Request Request(PhotoCache::FitRule fit = DrawModel::StretchesOverBox, bool palette = false) const;
+    // Loads path for the box and puts it on display; the outcome.
+    LoadOutcome Load(const QByteArray& path, PhotoCache::FitRule fit = DrawModel::StretchesOverBox);
     QImage Render();
     QRgb Face() const { return box->palette().color(QPalette::Button).rgb(); }
 
     TestFolder folder;
     QWidget* window = nullptr;
-    PhotoBox* box = nullptr;
-    QStringList boxes;
+    PhotoView* box = nullptr;
 };
-
-void PhotoBoxTest::initTestCase() {
-    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes << text; });
-}
-
-void PhotoBoxTest::cleanupTestCase() {
-    ErrorBox::SetPresenterForTesting({});
-}
 
 void PhotoBoxTest::init() {
     window = new QWidget;
     window->resize(688, 453);
-    box = new PhotoBox(window, QRect(240, 128, 209, 193));
-    boxes.clear();
+    box = new PhotoView(window, QRect(240, 128, 209, 193));
 }
 
 void PhotoBoxTest::cleanup() {
     delete window;
-    PhotoBox::SetPaletteDisplayForTesting(false);
+}
+
+PhotoCache::Request PhotoBoxTest::Request(PhotoCache::FitRule fit, bool palette) const {
+    return {QSize(209, 193), box->DeviceSize(), palette, std::move(fit)};
+}
+
+LoadOutcome PhotoBoxTest::Load(const QByteArray& path, PhotoCache::FitRule fit) {
+    LoadOutcome outcome = PhotoCache::LoadPhoto(path, Request(std::move(fit)));
+    if (outcome.photo)
+        box->Show(outcome.photo, {});
+    return outcome;
 }
 
 QImage PhotoBoxTest::Render() {
-    const QImage image = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QApplication::processEvents();  // error boxes come after the paint
-    return image;
+    return box->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 void PhotoBoxTest::loadFailures_data() {
@@ -146,17 +165,12 @@ void PhotoBoxTest::loadFailures() {
     folder.Fifo("fifo.JPG");
     folder.Folder("folder.JPG");
     folder.Link("zero.JPG", "/dev/zero");
-    box->LoadPhoto(folder.SolidPhoto("before.JPG", QSize(30, 20), Qt::green));
 
     const QByteArray path = folder.Path() + name;
-    try {
-        box->LoadPhoto(path);
-        QFAIL("loaded");
-    } catch (const Failure& failure) {
-        QCOMPARE(failure.Message(), message.contains("%1") ? message.arg(QString::fromUtf8(path)) : message);
-    }
-    // The photo shown before stays.
-    QCOMPARE(QSize(box->PhotoWidth(), box->PhotoHeight()), QSize(30, 20));
+    const LoadOutcome outcome = PhotoCache::LoadPhoto(path, Request());
+    QCOMPARE(outcome.kind, LoadOutcome::Kind::EndsDraw);
+    QCOMPARE(outcome.failure, message.contains("%1") ? message.arg(QString::fromUtf8(path)) : message);
+    QVERIFY(!outcome.photo);
 }
 
 void PhotoBoxTest::extensionsThatLoad_data() {
@@ -167,9 +181,13 @@ void PhotoBoxTest::extensionsThatLoad_data() {
 
 void PhotoBoxTest::extensionsThatLoad() {
     QFETCH(QByteArray, name);
-    box->LoadPhoto(folder.SolidPhoto(name, QSize(12, 34), Qt::blue));
-    QCOMPARE(QSize(box->PhotoWidth(), box->PhotoHeight()), QSize(12, 34));
-    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
+    QCOMPARE(Load(folder.SolidPhoto(name, QSize(12, 34), Qt::blue)).kind, LoadOutcome::Kind::Ready);
+    // 12 x 34 centred: columns 98 to 109, rows 79 to 112.
+    const QImage image = Render();
+    QVERIFY(Near(image.pixel(98, 79), qRgb(0, 0, 255)));
+    QVERIFY(Near(image.pixel(109, 112), qRgb(0, 0, 255)));
+    QCOMPARE(image.pixel(97, 96), Face());
+    QCOMPARE(image.pixel(104, 113), Face());
 }
 
 void PhotoBoxTest::destinationRect_data() {
@@ -188,30 +206,33 @@ void PhotoBoxTest::destinationRect() {
     QFETCH(QSize, photo);
     QFETCH(bool, stretch);
     QFETCH(QRect, inBox);
-    const QRect rect = PhotoBox::DestinationRect(QSize(209, 193), photo, stretch);
+    const QRect rect = PhotoView::DestinationRect(QSize(209, 193), photo, stretch);
     // QRect's right and bottom are inclusive; the table's are exclusive.
     QCOMPARE(QRect(rect.topLeft(), QPoint(rect.left() + rect.width(), rect.top() + rect.height())), inBox);
 }
 
-void PhotoBoxTest::opaqueState_data() {
-    QTest::addColumn<QSize>("photo");  // empty: no photo
+void PhotoBoxTest::coverage_data() {
+    QTest::addColumn<QSize>("photo");
     QTest::addColumn<bool>("stretch");
-    QTest::addColumn<bool>("opaque");
-    QTest::newRow("no photo") << QSize() << true << false;
+    QTest::addColumn<bool>("covered");  // the photo covers the whole box, corners included
     QTest::newRow("smaller, natural size") << QSize(100, 80) << false << false;
     QTest::newRow("box size, natural size") << QSize(209, 193) << false << true;
-    QTest::newRow("stretched") << QSize(210, 100) << true << true;
+    QTest::newRow("larger, stretched") << QSize(210, 100) << true << true;
     QTest::newRow("small but stretched") << QSize(10, 10) << true << true;
 }
 
-void PhotoBoxTest::opaqueState() {
+void PhotoBoxTest::coverage() {
     QFETCH(QSize, photo);
     QFETCH(bool, stretch);
-    QFETCH(bool, opaque);
-    if (photo.isValid())
-        box->LoadPhoto(folder.SolidPhoto("o.JPG", photo, Qt::gray));
-    box->SetStretch(stretch);
-    QCOMPARE(box->Opaque(), opaque);
+    QFETCH(bool, covered);
+    Load(folder.SolidPhoto("o.JPG", photo, Qt::darkGreen), stretch ? Always : Never);
+    const QImage image = Render();
+    const QRgb green = QColor(Qt::darkGreen).rgb();
+    QVERIFY(Near(image.pixel(104, 96), green));
+    for (const QPoint corner : {QPoint(0, 0), QPoint(208, 0), QPoint(0, 192), QPoint(208, 192)}) {
+        QVERIFY(Near(image.pixel(corner), green) == covered);
+        QVERIFY((image.pixel(corner) == Face()) == !covered);
+    }
 }
 
 void PhotoBoxTest::emptyBoxShowsTheWindowColour() {
@@ -222,8 +243,7 @@ void PhotoBoxTest::emptyBoxShowsTheWindowColour() {
 }
 
 void PhotoBoxTest::smallPhotoIsCentredUnscaled() {
-    box->LoadPhoto(folder.SolidPhoto("small.JPG", QSize(100, 80), QColor(0, 0, 255)),
-                    [](int, int, int, int) { return false; });
+    Load(folder.SolidPhoto("small.JPG", QSize(100, 80), QColor(0, 0, 255)), Never);
     const QImage image = Render();
     const QRgb blue = qRgb(0, 0, 255);
     QVERIFY(Near(image.pixel(54, 56), blue));
@@ -234,13 +254,11 @@ void PhotoBoxTest::smallPhotoIsCentredUnscaled() {
     QCOMPARE(image.pixel(100, 55), Face());
     QCOMPARE(image.pixel(100, 136), Face());
     QCOMPARE(image.pixel(208, 192), Face());
-    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
 }
 
 void PhotoBoxTest::boxSizedPhotoFillsTheBox() {
     const QImage source = Gradient(QSize(209, 193));
-    box->LoadPhoto(folder.Photo("full.JPG", source), [](int, int, int, int) { return false; });
-    QVERIFY(box->Opaque());
+    Load(folder.Photo("full.JPG", source), Never);
     const QImage image = Render();
     for (const QPoint p : {QPoint(0, 0), QPoint(208, 0), QPoint(0, 192), QPoint(208, 192), QPoint(104, 96)})
         QVERIFY2(Near(image.pixel(p), source.pixel(p)), qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
@@ -249,9 +267,7 @@ void PhotoBoxTest::boxSizedPhotoFillsTheBox() {
 void PhotoBoxTest::stretchedPhotoHasNoBlendedPixels() {
     // 8-pixel blocks line up with JPEG's own blocks, so the decoded photo
     // holds only the two colours; any pixel in between would be a blend.
-    box->LoadPhoto(folder.Photo("blocks.JPG", Blocks(QSize(640, 480), 8, Qt::black, Qt::white)),
-                    [](int w, int h, int bw, int bh) { return w > bw || h > bh; });
-    QVERIFY(box->Stretch());
+    QVERIFY(Load(folder.Photo("blocks.JPG", Blocks(QSize(640, 480), 8, Qt::black, Qt::white))).photo->stretch);
     const QImage image = Render();
     int blended = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -261,9 +277,9 @@ void PhotoBoxTest::stretchedPhotoHasNoBlendedPixels() {
 }
 
 void PhotoBoxTest::smallPhotoAfterStretchedLeavesNoRemains() {
-    box->LoadPhoto(folder.SolidPhoto("big.JPG", QSize(640, 480), Qt::red), [](int, int, int, int) { return true; });
+    Load(folder.SolidPhoto("big.JPG", QSize(640, 480), Qt::red), Always);
     QVERIFY(Near(Render().pixel(0, 0), qRgb(255, 0, 0)));
-    box->LoadPhoto(folder.SolidPhoto("little.JPG", QSize(20, 20), Qt::blue), [](int, int, int, int) { return false; });
+    Load(folder.SolidPhoto("little.JPG", QSize(20, 20), Qt::blue), Never);
     const QImage image = Render();
     QCOMPARE(image.pixel(0, 0), Face());
     QCOMPARE(image.pixel(208, 192), Face());
@@ -296,14 +312,13 @@ void PhotoBoxTest::grayscaleIs236DitheredLevels() {
 
 void PhotoBoxTest::progressiveIsDrawnComplete() {
     const QImage source = Gradient(QSize(209, 193));
-    box->LoadPhoto(folder.File("progressive.JPG", JpegWriter::Encode(source, JpegWriter::Kind::Progressive)),
-                    [](int, int, int, int) { return false; });
+    const LoadOutcome outcome =
+        Load(folder.File("progressive.JPG", JpegWriter::Encode(source, JpegWriter::Kind::Progressive)), Never);
+    QCOMPARE(outcome.kind, LoadOutcome::Kind::Ready);
     const QImage image = Render();
-    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
     for (int y = 0; y < 193; y += 16)
         for (int x = 0; x < 209; x += 16)
             QVERIFY(Near(image.pixel(x, y), source.pixel(x, y)));
-    QVERIFY(boxes.isEmpty());
 }
 
 void PhotoBoxTest::cmykIsShownInItsColours() {
@@ -312,10 +327,10 @@ void PhotoBoxTest::cmykIsShownInItsColours() {
     for (int y = 0; y < stripes.height(); ++y)
         for (int x = 0; x < stripes.width(); ++x)
             stripes.setPixel(x, y, colours[x * 4 / stripes.width()]);
-    box->LoadPhoto(folder.File("cmyk.JPG", JpegWriter::Encode(stripes, JpegWriter::Kind::AdobeCmyk, 100)),
-                    [](int, int, int, int) { return false; });
+    const LoadOutcome outcome =
+        Load(folder.File("cmyk.JPG", JpegWriter::Encode(stripes, JpegWriter::Kind::AdobeCmyk, 100)), Never);
+    QCOMPARE(outcome.kind, LoadOutcome::Kind::Ready);
     const QImage image = Render();
-    QVERIFY(boxes.isEmpty());
     for (int i = 0; i < 4; ++i) {
         const QPoint p(i * 52 + 26, 96);
         QVERIFY2(Near(image.pixel(p), colours[i], 12), qPrintable(QColor(image.pixel(p)).name()));
@@ -323,98 +338,116 @@ void PhotoBoxTest::cmykIsShownInItsColours() {
 }
 
 void PhotoBoxTest::paletteDisplayQuantisesColour() {
-    const QByteArray jpeg = JpegWriter::Encode(Gradient(QSize(100, 50)));
-    const JpegDecoder::Result result = JpegDecoder::Decode(jpeg, true);
-    QVERIFY(result.error.isEmpty());
-    QCOMPARE(result.image.format(), QImage::Format_Indexed8);
-    QVERIFY(result.image.colorCount() <= 236);
-    QCOMPARE(JpegDecoder::Decode(jpeg, false).image.format(), QImage::Format_RGB888);
+    // Red across, green down: some 40,000 colours, loaded as for a palette
+    // display and as for any other, and painted.
+    QImage plane(209, 193, QImage::Format_RGB888);
+    for (int y = 0; y < plane.height(); ++y)
+        for (int x = 0; x < plane.width(); ++x)
+            plane.setPixel(x, y, qRgb(x * 255 / 208, y * 255 / 192, 128));
+    const QByteArray path = folder.Photo("plane.JPG", plane);
+    const LoadOutcome quantised = PhotoCache::LoadPhoto(path, Request(Never, true));
+    QCOMPARE(quantised.photo->image.format(), QImage::Format_Indexed8);
+    box->Show(quantised.photo, {});
+    const QImage palette = Render();
+    const LoadOutcome full = PhotoCache::LoadPhoto(path, Request(Never, false));
+    box->Show(full.photo, {});
+    const QImage trueColour = Render();
+    QSet<QRgb> paletteColours;
+    QSet<QRgb> trueColours;
+    for (int y = 0; y < 193; ++y) {
+        for (int x = 0; x < 209; ++x) {
+            paletteColours.insert(palette.pixel(x, y));
+            trueColours.insert(trueColour.pixel(x, y));
+            // Dithering keeps each pixel near its colour.
+            QVERIFY(Near(palette.pixel(x, y), trueColour.pixel(x, y), 48));
+        }
+    }
+    // Many colours, but no more than the palette's.
+    QVERIFY2(paletteColours.size() > 16 && paletteColours.size() <= 236, qPrintable(QString::number(paletteColours.size())));
+    QVERIFY(trueColours.size() > 236);
 }
 
-void PhotoBoxTest::decodeFailuresAreShownOnce_data() {
+void PhotoBoxTest::decodeFailuresAreShownAsFarAsTheyGo_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("empty file") << QByteArray() << "JPEG error #42.";
+    QTest::newRow("empty file") << QByteArray() << "JPEG error #42";
     QTest::newRow("header claims 60000 x 60000")
         << WithClaimedSize(JpegWriter::Encode(Gradient(QSize(64, 64))), 60000, 60000)
-        << "Out of memory: a photo of 60000 x 60000 pixels is too large to show.";
+        << "Out of memory: a photo of 60000 x 60000 pixels is too large to show";
 }
 
-void PhotoBoxTest::decodeFailuresAreShownOnce() {
+void PhotoBoxTest::decodeFailuresAreShownAsFarAsTheyGo() {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
-    box->LoadPhoto(folder.File("bad.JPG", content), [](int w, int h, int bw, int bh) { return w > bw || h > bh; });
-    Render();
-    QCOMPARE(boxes, QStringList{message});
-    QCOMPARE(box->CurrentState(), PhotoBox::State::Failed);
-    const QImage again = Render();
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(again.pixel(104, 96), Face());  // nothing to draw
-    // The same file coming round again, as in every cycle of a draw.
-    box->LoadPhoto(folder.File("good.JPG", JpegWriter::Encode(Gradient(QSize(64, 64)))));
-    Render();
-    box->LoadPhoto(folder.Path() + "bad.JPG");
-    Render();
-    QCOMPARE(boxes.size(), 1);
+    const LoadOutcome outcome = Load(folder.File("bad.JPG", content));
+    // Reported once the photo is painted; the draw goes on.
+    QCOMPARE(outcome.kind, LoadOutcome::Kind::ReportOnce);
+    QCOMPARE(outcome.failure, message);
+    QVERIFY(outcome.photo->image.isNull());
+    const QImage image = Render();
+    QCOMPARE(image.pixel(0, 0), Face());
+    QCOMPARE(image.pixel(104, 96), Face());  // nothing to draw
 }
 
-void PhotoBoxTest::truncatedPhotoIsShownWithoutReport() {
+void PhotoBoxTest::truncatedPhotoIsShownWithoutFailure() {
     const QByteArray whole = JpegWriter::Encode(Gradient(QSize(200, 150)));
-    box->LoadPhoto(folder.File("cut.JPG", whole.left(whole.size() / 2)), [](int, int, int, int) { return false; });
-    QCOMPARE(QSize(box->PhotoWidth(), box->PhotoHeight()), QSize(200, 150));
+    const LoadOutcome outcome = Load(folder.File("cut.JPG", whole.left(whole.size() / 2)), Never);
+    QCOMPARE(outcome.kind, LoadOutcome::Kind::Ready);
+    QCOMPARE(outcome.photo->naturalSize, QSize(200, 150));
     const QImage image = Render();
-    QVERIFY(boxes.isEmpty());
-    QCOMPARE(box->CurrentState(), PhotoBox::State::Decoded);
     QVERIFY(Near(image.pixel(4 + 10, 21 + 5), Gradient(QSize(200, 150)).pixel(10, 5)));
 }
 
 void PhotoBoxTest::loadingWhileDrawingIsSafe() {
-    // A worker swaps photos and their fit while the window thread draws:
-    // every drawing shows one photo with its own fit, never a mix.
-    const QByteArray big = folder.SolidPhoto("big.JPG", QSize(400, 300), Qt::red);
-    const QByteArray small = folder.SolidPhoto("small.JPG", QSize(20, 20), Qt::blue);
-    const auto fit = [](int w, int h, int bw, int bh) { return w > bw || h > bh; };
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        for (int i = 0; i < 300; ++i)
-            box->LoadPhoto(i % 2 ? small : big, fit);
-        done = true;
-    });
+    // The pool makes photos ready while the window thread paints the ones
+    // delivered: every painting shows one photo with its own fit, never a
+    // mix. Both have a frame unlike their centre: the big one stretched
+    // shows its frame in the corner, and would show its centre there with
+    // the small one's fit.
+    PhotoLoader loader(false);
+    loader.FitTo(QSize(209, 193), box->DeviceSize(), DrawModel::StretchesOverBox);
+    loader.Open();
+    const QByteArray big = folder.Photo("big.JPG", Framed(QSize(400, 300), 40, Qt::blue, Qt::red));
+    const QByteArray small = folder.Photo("small.JPG", Framed(QSize(40, 40), 8, Qt::green, Qt::yellow));
+    int delivered = 0;
     int frames = 0;
-    while (!done) {
+    for (int i = 0; i < 200; ++i) {
+        loader.Load(i % 2 ? small : big, [&](const LoadOutcome& outcome) {
+            box->Show(outcome.photo, {});
+            ++delivered;
+        });
+    }
+    while (delivered < 200) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
         const QImage image = Render();
         const QRgb corner = image.pixel(0, 0);
         const QRgb centre = image.pixel(104, 96);
-        // Red stretched over the box, or blue in the middle with the window colour around it.
-        QVERIFY((Near(corner, qRgb(255, 0, 0)) && Near(centre, qRgb(255, 0, 0))) ||
-                (corner == Face() && Near(centre, qRgb(0, 0, 255))) || (corner == Face() && centre == Face()));
+        const QRgb edgeOfSmall = image.pixel(104 - 17, 96);  // 3 pixels inside its left edge, in the frame
+        const bool none = corner == Face() && centre == Face();
+        const bool bigStretched = Near(corner, qRgb(0, 0, 255)) && Near(centre, qRgb(255, 0, 0));
+        const bool smallCentred =
+            corner == Face() && Near(centre, qRgb(255, 255, 0)) && Near(edgeOfSmall, qRgb(0, 255, 0));
+        QVERIFY2(none || bigStretched || smallCentred, qPrintable(QStringLiteral("corner %1 centre %2 edge %3")
+                                                                      .arg(QColor(corner).name(), QColor(centre).name(),
+                                                                           QColor(edgeOfSmall).name())));
         ++frames;
     }
-    worker.join();
     QVERIFY(frames > 0);
-    QVERIFY(boxes.isEmpty());
 }
 
-void PhotoBoxTest::holdKeepsThePaintedPhoto() {
-    const auto picture = [&](const char* name, QColor colour) {
-        return box->Prepare(folder.SolidPhoto(name, QSize(300, 300), colour), [](int, int, int, int) { return true; });
-    };
-    QVERIFY(box->Show(picture("red.JPG", Qt::red), {7, 1}));
-    Render();
-    QCOMPARE(box->PaintedTag(), (PhotoBox::ShowTag{7, 1}));
-    // A newer photo waits for its paint when the Stop is taken.
-    QVERIFY(box->Show(picture("blue.JPG", Qt::blue), {7, 2}));
-    QCOMPARE(box->Hold(7), (PhotoBox::ShowTag{7, 1}));
+void PhotoBoxTest::boxReportsWhatItPainted() {
+    QSignalSpy painted(box, &PhotoView::Painted);
+    const LoadOutcome red = PhotoCache::LoadPhoto(folder.SolidPhoto("red.JPG", QSize(300, 300), Qt::red), Request());
+    const LoadOutcome blue = PhotoCache::LoadPhoto(folder.SolidPhoto("blue.JPG", QSize(300, 300), Qt::blue), Request());
+    box->Show(red.photo, {7, 1});
     QVERIFY(Near(Render().pixel(104, 96), qRgb(255, 0, 0)));
-    // The held draw shows nothing more; the next draw does.
-    QVERIFY(!box->Show(picture("green.JPG", Qt::green), {7, 3}));
-    QVERIFY(Near(Render().pixel(104, 96), qRgb(255, 0, 0)));
-    QVERIFY(box->Show(picture("green.JPG", Qt::green), {8, 0}));
-    QVERIFY(Near(Render().pixel(104, 96), qRgb(0, 255, 0)));
-    // Nothing of a draw painted yet: the box keeps what it painted before.
-    QVERIFY(box->Show(picture("blue.JPG", Qt::blue), {9, 0}));
-    QCOMPARE(box->Hold(9), (PhotoBox::ShowTag{8, 0}));
-    QVERIFY(Near(Render().pixel(104, 96), qRgb(0, 255, 0)));
+    QCOMPARE(painted.size(), 1);
+    QCOMPARE(painted.last().at(0).value<ShowTag>(), (ShowTag{7, 1}));
+    // Shown but not painted yet: the box still reports what it painted.
+    box->Show(blue.photo, {7, 2});
+    QCOMPARE(painted.size(), 1);
+    QVERIFY(Near(Render().pixel(104, 96), qRgb(0, 0, 255)));
+    QCOMPARE(painted.last().at(0).value<ShowTag>(), (ShowTag{7, 2}));
 }
 
 void PhotoBoxTest::keptPictureFollowsItsFile_data() {
@@ -430,9 +463,9 @@ void PhotoBoxTest::keptPictureFollowsItsFile_data() {
 void PhotoBoxTest::keptPictureFollowsItsFile() {
     QFETCH(QString, change);
     QFETCH(QString, outcome);
-    const auto fit = [](int w, int h, int bw, int bh) { return w > bw || h > bh; };
+    PhotoCache cache;
     const QByteArray path = folder.SolidPhoto("p.JPG", QSize(400, 300), Qt::red);
-    const std::shared_ptr<const BoxPicture> first = box->Prepare(path, fit);
+    const LoadOutcome first = cache.Get(path, Request());
     if (change == "replace") {
         const QByteArray other = folder.SolidPhoto("other.JPG", QSize(400, 300), Qt::blue);
         QCOMPARE(rename(other.constData(), path.constData()), 0);
@@ -451,34 +484,41 @@ void PhotoBoxTest::keptPictureFollowsItsFile() {
     } else if (change == "empty") {
         folder.File("p.JPG");
     }
-    std::shared_ptr<const BoxPicture> second;
-    try {
-        second = box->Prepare(path, fit);
-    } catch (const Failure& failure) {
-        QCOMPARE(failure.Message(), outcome.arg(QString::fromUtf8(path)));
-        return;
+    const LoadOutcome second = cache.Get(path, Request());
+    if (outcome == "kept") {
+        QCOMPARE(second.photo, first.photo);
+    } else if (outcome == "new") {
+        QVERIFY(second.photo != first.photo);
+        QCOMPARE(second.kind, LoadOutcome::Kind::Ready);
+    } else {
+        QCOMPARE(second.failure, outcome.contains("%1") ? outcome.arg(QString::fromUtf8(path)) : outcome);
     }
-    if (outcome == "kept")
-        QCOMPARE(second, first);
-    else if (outcome == "new")
-        QVERIFY(second != first);
-    else
-        QCOMPARE(second->decodeError, outcome);
 }
 
 void PhotoBoxTest::keptPicturesStayWithinTheBudget() {
-    PictureCache cache(3 << 20);
-    const PictureCache::Request request{QSize(209, 193), QSize(209, 193), false, [](int, int, int, int) { return false; }};
-    std::vector<std::shared_ptr<const BoxPicture>> made;
+    PhotoCache cache(3 << 20);
+    std::vector<std::shared_ptr<const ReadyPhoto>> made;
     for (int i = 0; i < 8; ++i) {
         const QByteArray path = folder.SolidPhoto("b" + QByteArray::number(i) + ".JPG", QSize(600, 600), Qt::gray);
-        made.push_back(cache.Get(path, request));  // 600 x 600 at full size: about 1.4 MiB each
+        made.push_back(cache.Get(path, Request(Never)).photo);  // 600 x 600 at full size: about 1.4 MiB each
         QVERIFY(cache.BytesKept() <= 3 << 20);
     }
     QVERIFY(cache.BytesKept() >= 2 << 20);
     // The most recent are kept, the oldest made again.
-    QCOMPARE(cache.Get(folder.Path() + "b7.JPG", request), made[7]);
-    QVERIFY(cache.Get(folder.Path() + "b0.JPG", request) != made[0]);
+    QCOMPARE(cache.Get(folder.Path() + "b7.JPG", Request(Never)).photo, made[7]);
+    QVERIFY(cache.Get(folder.Path() + "b0.JPG", Request(Never)).photo != made[0]);
+}
+
+void PhotoBoxTest::loaderThreadCreationFailure() {
+    PhotoLoader loader(false, [](std::function<void()>) -> std::thread {
+        throw std::system_error(EAGAIN, std::generic_category());
+    });
+    try {
+        loader.Open();
+        QFAIL("opened");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.Message(), QStringLiteral("Thread creation error: Resource temporarily unavailable"));
+    }
 }
 
 QTEST_MAIN(PhotoBoxTest)

@@ -8,7 +8,6 @@ class RandomTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { DrawClock::Restore(); }
     void drawFromCounter_data();
     void drawFromCounter();
     void tickCountWhenTheCounterFails();
@@ -36,43 +35,43 @@ void RandomTest::drawFromCounter() {
     QFETCH(int, range);
     QFETCH(uint, state);
     QFETCH(int, result);
-    DrawClock::SetForTesting([counter] { return std::optional<uint64_t>(counter); });
+    DrawRandom random([counter] { return std::optional<uint64_t>(counter); });
     for (int twice = 0; twice < 2; ++twice) {  // the same counter gives the same index
-        ReseedFromCounter();
-        QCOMPARE(RandomBelow(range), result);
-        QCOMPARE(DrawClock::StateForTesting(), state);
+        random.ReseedFromCounter();
+        QCOMPARE(random.Below(range), result);
+        QCOMPARE(random.State(), state);
     }
 }
 
 void RandomTest::tickCountWhenTheCounterFails() {
     uint32_t ticks = 1000000;
-    DrawClock::SetForTesting([] { return std::optional<uint64_t>(); }, [&] { return ticks; });
-    ReseedFromCounter();
-    QCOMPARE(RandomBelow(3), 2);
-    ReseedFromCounter();
-    QCOMPARE(RandomBelow(3), 2);  // within one tick: the same index
-    QCOMPARE(DrawClock::StateForTesting(), 4034218817u);
+    DrawRandom random([] { return std::optional<uint64_t>(); }, [&] { return ticks; });
+    random.ReseedFromCounter();
+    QCOMPARE(random.Below(3), 2);
+    random.ReseedFromCounter();
+    QCOMPARE(random.Below(3), 2);  // within one tick: the same index
+    QCOMPARE(random.State(), 4034218817u);
 }
 
 void RandomTest::realCounterChangesBetweenDraws() {
-    const std::optional<uint64_t> first = DrawClock::ReadCounter();
-    const std::optional<uint64_t> second = DrawClock::ReadCounter();
+    const std::optional<uint64_t> first = DrawRandom::ReadCounter();
+    const std::optional<uint64_t> second = DrawRandom::ReadCounter();
     QVERIFY(first && second);
     QVERIFY(uint32_t(*first) != uint32_t(*second));
 }
 
 void RandomTest::resultIsAlwaysBelowTheRange() {
     uint64_t counter = 0;
-    DrawClock::SetForTesting([&] { return std::optional<uint64_t>(counter); });
+    DrawRandom random([&] { return std::optional<uint64_t>(counter); });
     for (const int32_t range : {1, 2, 3, 7, 100, 65536, 2147483647}) {
         for (counter = 0; counter < 5000; counter += 1) {
-            ReseedFromCounter();
-            const int32_t r = RandomBelow(range);
+            random.ReseedFromCounter();
+            const int32_t r = random.Below(range);
             QVERIFY(r >= 0 && r < range);
         }
         counter = 0xFFFFFFFFu;
-        ReseedFromCounter();
-        QVERIFY(RandomBelow(range) < range);
+        random.ReseedFromCounter();
+        QVERIFY(random.Below(range) < range);
     }
 }
 

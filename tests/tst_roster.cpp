@@ -18,8 +18,6 @@ class RosterTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void listsThePhotoFiles_data();
     void listsThePhotoFiles();
     void keepsTheListingOrder();
@@ -29,15 +27,9 @@ private slots:
 
 private:
     QStringList boxes;
+    const ScopedOverride<ErrorBox::Presenter> presenter =
+        ErrorBox::PresentElsewhere([this](const QString&, const QString& text) { boxes << text; });
 };
-
-void RosterTest::initTestCase() {
-    ErrorBox::SetPresenterForTesting([this](const QString&, const QString& text) { boxes << text; });
-}
-
-void RosterTest::cleanupTestCase() {
-    ErrorBox::SetPresenterForTesting({});
-}
 
 void RosterTest::listsThePhotoFiles_data() {
     QTest::addColumn<QByteArrayList>("files");
@@ -94,8 +86,7 @@ void RosterTest::keepsTheListingOrder() {
     folder.Link("to-dir.JPG", folder.Path() + "dir.JPG");
     folder.Link("dangling.JPG", folder.Path() + "nothing");
 
-    QByteArrayList order;
-    FolderListing::ForEachPhoto(folder.Path(), [&](const QByteArray& name) { order << name; });
+    const QByteArrayList order = folder.PhotosInDirectoryOrder();
     QCOMPARE(order.size(), 41);  // folders and links to folders skipped, the dangling link listed
     QVERIFY(!order.contains("dir.JPG") && !order.contains("to-dir.JPG"));
 

@@ -3,11 +3,11 @@
 #include "TestFolder.h"
 #include "desktop/Application.h"
 #include "desktop/FontSubstitutes.h"
-#include "photo/PhotoBox.h"
+#include "photo/PhotoView.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ListBox.h"
-#include "widgets/PictureBox.h"
+#include "widgets/PngView.h"
 #include "widgets/PushButton.h"
 #include "widgets/TextLabel.h"
 #include "window/RaffleWindow.h"
@@ -85,22 +85,26 @@ void WindowTest::selfSizingLabelsKeepLeftAndTop_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QPoint>("topLeft");
     QTest::addColumn<int>("maxRight");
-    QTest::newRow("greetingStart") << "greetingStart" << QPoint(200, 48) << 315;
-    QTest::newRow("greetingEnd") << "greetingEnd" << QPoint(384, 48) << 503;
-    QTest::newRow("credits") << "credits" << QPoint(200, 427) << 370;
-    QTest::newRow("makerLink") << "makerLink" << QPoint(370, 426) << 370 + 126;
+    // The text's advance and the font's line height: the Kai greetings three
+    // 35-pixel characters on a 39-pixel line; the 12-pixel Songti lines
+    // 6 pixels for each Latin character and 12 for each Chinese one.
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("greetingStart") << "greetingStart" << QPoint(200, 48) << 315 << QSize(105, 39);
+    QTest::newRow("greetingEnd") << "greetingEnd" << QPoint(384, 48) << 503 << QSize(105, 39);
+    QTest::newRow("credits") << "credits" << QPoint(200, 427) << 370 << QSize(18 * 6 + 4 * 12, 12);
+    QTest::newRow("makerLink") << "makerLink" << QPoint(370, 426) << 370 + 126 << QSize(20 * 6, 12);
 }
 
 void WindowTest::selfSizingLabelsKeepLeftAndTop() {
     QFETCH(QString, control);
     QFETCH(QPoint, topLeft);
     QFETCH(int, maxRight);
+    QFETCH(QSize, size);
     RaffleWindow form(folder.Path());
     auto* label = qobject_cast<TextLabel*>(Control(form, control));
     QVERIFY(label);
     QCOMPARE(label->pos(), topLeft);
-    const QFontMetrics metrics(label->font());
-    QCOMPARE(label->size(), QSize(metrics.horizontalAdvance(label->Text()), metrics.height()));
+    QCOMPARE(label->size(), size);
     QVERIFY2(label->geometry().right() < maxRight, qPrintable(QString::number(label->geometry().right())));
 }
 
@@ -119,8 +123,8 @@ void WindowTest::frameIsFixed() {
     QCOMPARE(form.winnerHeading->Text(), QStringLiteral("中奖人员"));
     QCOMPARE(form.greetingStart->Text(), QStringLiteral("祝大家"));
     QCOMPARE(form.greetingEnd->Text(), QStringLiteral("年大吉"));
-    QCOMPARE(form.makerLink->Text(), RaffleWindow::MakerAddress());
-    QVERIFY(!form.stopRequested);
+    QCOMPARE(form.makerLink->Text(), QStringLiteral("https://example.com/"));
+    QVERIFY(!form.Model().Drawing());
 }
 
 void WindowTest::centredPosition_data() {
@@ -200,14 +204,13 @@ void WindowTest::oneErrorBoxAtATime() {
     // Failures reported while a box is open (its event loop runs paints and
     // posted calls) wait for it to be dismissed instead of stacking.
     QStringList events;
-    ErrorBox::SetPresenterForTesting([&](const QString&, const QString& text) {
+    const auto presenter = ErrorBox::PresentElsewhere([&](const QString&, const QString& text) {
         events << "open " + text;
         if (text == QStringLiteral("first."))
             ErrorBox::Show(QStringLiteral("second"));
         events << "close " + text;
     });
     ErrorBox::Show(QStringLiteral("first"));
-    ErrorBox::SetPresenterForTesting({});
     QCOMPARE(events, QStringList({"open first.", "close first.", "open second.", "close second."}));
 }
 
@@ -216,14 +219,14 @@ void WindowTest::failureInFormCreateIsShownWithTheTitle() {
     for (const char* name : {"a.JPG", "b.JPG", "c.JPG"})
         photos.File(name);
     QStringList shown;
-    ErrorBox::SetPresenterForTesting([&](const QString& caption, const QString& text) { shown << caption << text; });
-    ListBox::SetRowLimitForTesting(2);
     {
+        const auto presenter = ErrorBox::PresentElsewhere(
+            [&](const QString& caption, const QString& text) { shown << caption << text; });
+        const auto limit = ListBox::LimitRows(2);
         RaffleWindow form(photos.Path());
         QCOMPARE(form.candidateList->Count(), 2);
+        QCOMPARE(int(form.Model().Candidates().size()), 2);
     }
-    ListBox::SetRowLimitForTesting(INT_MAX);
-    ErrorBox::SetPresenterForTesting({});
     QCOMPARE(shown, QStringList({QStringLiteral("墨枢照片自动抽奖"), QStringLiteral("Unable to insert a line.")}));
 }
 

@@ -1,5 +1,6 @@
 #include "WinnerRecord.h"
 
+#include "desktop/FileDescriptor.h"
 #include "desktop/FolderListing.h"
 
 #include <QDate>
@@ -45,13 +46,10 @@ QString TextField(const QString& text) {
 
 // The last byte of a file that is not empty, or 0 when it cannot be read.
 char LastByte(const QByteArray& path, off_t size) {
-    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const FileDescriptor file(open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     char last = 0;
-    if (fd >= 0) {
-        if (pread(fd, &last, 1, size - 1) != 1)
-            last = 0;
-        close(fd);
-    }
+    if (file.IsOpen() && pread(file.Get(), &last, 1, size - 1) != 1)
+        last = 0;
     return last;
 }
 
@@ -77,14 +75,12 @@ int WriteAll(int fd, const QByteArray& bytes) {
 QByteArray AppendLine(const QByteArray& path, const QByteArray& line) {
     // Not blocking: a named pipe in the file's place, with no reader, would
     // otherwise hold the draw's thread for good.
-    const int fd = open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0)
+    FileDescriptor file(open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+    if (!file.IsOpen())
         return ErrorText(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return QByteArrayLiteral("not a regular file");
-    }
     const bool isNew = st.st_size == 0;
     QByteArray bytes;
     if (isNew)
@@ -93,22 +89,20 @@ QByteArray AppendLine(const QByteArray& path, const QByteArray& line) {
         bytes = "\r\n";  // someone's edit left the last line open
     bytes += line;
     // One write, so that a line stays whole even beside another appender.
-    int error = WriteAll(fd, bytes);
-    if (error == 0 && fdatasync(fd) != 0)
+    int error = WriteAll(file.Get(), bytes);
+    if (error == 0 && fdatasync(file.Get()) != 0)
         error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
+    if (const int closing = file.Close(); error == 0)
+        error = closing;
     if (error != 0)
         return ErrorText(error);
     if (isNew) {
         // Sync the new file's name too. The line itself is on disk by now,
         // so a folder that refuses to be synced is no reason to fail.
         const QByteArray folder = path.left(path.lastIndexOf('/') + 1);
-        const int folderFd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folderFd >= 0) {
-            fsync(folderFd);
-            close(folderFd);
-        }
+        const FileDescriptor folderFile(open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folderFile.IsOpen())
+            fsync(folderFile.Get());
     }
     return {};
 }

@@ -11,7 +11,8 @@ class QDateTime;
 // winners.csv in the photo folder as the winner moves, so that the result
 // outlives the window. Where the photo folder takes no writing, the record
 // goes to the user's state folder instead, and stays there for the run.
-// One per run, shared by the draws and written on their threads.
+// One per run, owned by the draw's model and written on a thread of its own;
+// the lock lets the window thread ask where it went.
 class WinnerRecord {
 public:
     static constexpr char kFileName[] = "winners.csv";

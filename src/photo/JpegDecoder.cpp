@@ -9,28 +9,56 @@ constexpr int kRowsPerRead = 4;
 constexpr unsigned int kScaleEighths = 8;
 }  // namespace
 
+JpegDecoder::JpegDecoder(const QByteArray& data) : data(data), jpeg(std::make_unique<JpegDecompressor>()) {}
+
+JpegDecoder::~JpegDecoder() = default;
+
+QString JpegDecoder::ReadHeader() {
+    if (!ReadHeader(*jpeg, data))
+        return JpegDecompressor::ErrorText(jpeg->MessageCode());
+    headerRead = true;
+    orientation = ExifOrientation::Read(data);
+    const QSize stored(int(jpeg->Info()->image_width), int(jpeg->Info()->image_height));
+    uprightSize = ExifOrientation::UprightSize(stored, orientation);
+    return {};
+}
+
+// The setjmp alone, for the same reason as in Run.
+bool JpegDecoder::ReadHeader(JpegDecompressor& jpeg, const QByteArray& data) {
+    if (setjmp(jpeg.Jump()))
+        return false;
+    jpeg.Open(data);
+    jpeg_read_header(jpeg.Info(), TRUE);
+    return true;
+}
+
 JpegDecoder::Result JpegDecoder::Decode(const QByteArray& data, bool quantizeColour, QSize minimumSize) {
-    const Request request{quantizeColour, minimumSize, ExifOrientation::Read(data)};
+    JpegDecoder decoder(data);
+    if (const QString failure = decoder.ReadHeader(); !failure.isEmpty())
+        return {QImage(), failure};
+    return decoder.Decode(quantizeColour, minimumSize);
+}
+
+JpegDecoder::Result JpegDecoder::Decode(bool quantizeColour, QSize minimumSize) {
     Result result;
-    JpegDecompressor jpeg;
     std::vector<unsigned char> scratch;
-    switch (Run(jpeg, data, request, result.image, scratch)) {
+    switch (Run(*jpeg, data, headerRead, quantizeColour, minimumSize, orientation, result.image, scratch)) {
     case Outcome::Done:
         break;
     case Outcome::LibraryError:
-        result.error = JpegDecompressor::ErrorText(jpeg.MessageCode());
+        result.error = JpegDecompressor::ErrorText(jpeg->MessageCode());
         if (!result.image.isNull())
-            WhitenFrom(result.image, int(jpeg.Info()->output_scanline));
+            WhitenFrom(result.image, int(jpeg->Info()->output_scanline));
         break;
     case Outcome::TooLarge:
-        result.error = TooLargeText(jpeg);
+        result.error = TooLargeText(*jpeg);
         result.image = QImage();
         return result;
     }
-    if (!result.image.isNull() && request.orientation != ExifOrientation::kUpright) {
-        result.image = ExifOrientation::Upright(result.image, request.orientation);
+    if (!result.image.isNull() && orientation != ExifOrientation::kUpright) {
+        result.image = ExifOrientation::Upright(result.image, orientation);
         if (result.image.isNull())
-            result.error = TooLargeText(jpeg);
+            result.error = TooLargeText(*jpeg);
     }
     return result;
 }
@@ -44,18 +72,22 @@ QString JpegDecoder::TooLargeText(JpegDecompressor& jpeg) {
 // Everything between the setjmp and the end of libjpeg's work. It makes no
 // object with a destructor: what outlives a jump (the image, the scratch row,
 // the decompressor) belongs to the caller.
-JpegDecoder::Outcome JpegDecoder::Run(JpegDecompressor& jpeg, const QByteArray& data, const Request& request,
-                                      QImage& image, std::vector<unsigned char>& scratch) {
+JpegDecoder::Outcome JpegDecoder::Run(JpegDecompressor& jpeg, const QByteArray& data, bool headerRead,
+                                      bool quantizeColour, QSize minimumSize, int orientation, QImage& image,
+                                      std::vector<unsigned char>& scratch) {
     if (setjmp(jpeg.Jump()))
         return Outcome::LibraryError;
-    jpeg.Open(data);
     jpeg_decompress_struct* info = jpeg.Info();
-    jpeg_read_header(info, TRUE);
-    Configure(jpeg, request.quantizeColour);
+    if (!headerRead) {
+        // An empty file has no header to read ahead: libjpeg's own error for it.
+        jpeg.Open(data);
+        jpeg_read_header(info, TRUE);
+    }
+    Configure(jpeg, quantizeColour);
     const qint64 bytesPerPixel = info->quantize_colors ? 1 : 3;
     if (qint64(info->image_width) * info->image_height * bytesPerPixel > kMaxImageBytes)
         return Outcome::TooLarge;
-    ChooseScale(jpeg, request.minimumSize, request.orientation);
+    ChooseScale(jpeg, minimumSize, orientation);
 
     jpeg_start_decompress(info);
     if (!Allocate(jpeg, image))

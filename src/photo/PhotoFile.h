@@ -1,26 +1,21 @@
 #pragma once
 
-#include <memory>
-
 #include <QByteArray>
+#include <QString>
 
-struct Photo;
-
-// Reads a photo file whole and parses its JPEG header and Exif orientation;
-// decodes nothing.
+// Reads a photo file whole; parses and decodes nothing.
 class PhotoFile {
 public:
-    // Raises the load failures: "Unknown picture file extension (.%s)",
-    // "Cannot open file "%s". %s", "Out of memory while expanding memory
-    // stream", "Stream read error", "JPEG error #%d".
-    static std::shared_ptr<const Photo> Load(const QByteArray& path);
-    // The same from a file's bytes already read: the header parse alone.
-    // A missing or damaged orientation reads as upright, never as a failure.
-    static std::shared_ptr<const Photo> FromBytes(QByteArray data);
+    struct Contents {
+        QByteArray data;
+        // Empty when read. Otherwise one of "Unknown picture file extension
+        // (.%s)", "Cannot open file "%s". %s", "Out of memory while expanding
+        // memory stream", "Stream read error".
+        QString failure;
+    };
+
+    static Contents Read(const QByteArray& path);
 
     // The extension after the last "." of the file name, without the dot.
     static QByteArray Extension(const QByteArray& path);
-
-private:
-    static QByteArray ReadWhole(const QByteArray& path);
 };

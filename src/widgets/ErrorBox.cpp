@@ -1,19 +1,19 @@
 #include "ErrorBox.h"
 
-#include "Failure.h"
+#include "desktop/Failure.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QQueue>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <new>
 #include <stdexcept>
 
 namespace {
 
-ErrorBox::Presenter& TestPresenter() {
+ErrorBox::Presenter& OtherPresenter() {
     static ErrorBox::Presenter presenter;
     return presenter;
 }
@@ -25,8 +25,8 @@ QQueue<QString> waiting;
 void Present(const QString& message) {
     const QString caption = QGuiApplication::applicationDisplayName();
     const QString text = ErrorBox::BoxText(message);
-    if (TestPresenter()) {
-        TestPresenter()(caption, text);
+    if (OtherPresenter()) {
+        OtherPresenter()(caption, text);
         return;
     }
     // Owned by the application, not by a window: it blocks every window of
@@ -72,10 +72,9 @@ void ErrorBox::Show(const QString& message) {
 }
 
 void ErrorBox::ShowLater(const QString& message) {
-    QMetaObject::invokeMethod(
-        qApp, [message] { Show(message); }, Qt::QueuedConnection);
+    QTimer::singleShot(0, qApp, [message] { Show(message); });
 }
 
-void ErrorBox::SetPresenterForTesting(Presenter presenter) {
-    TestPresenter() = std::move(presenter);
+ScopedOverride<ErrorBox::Presenter> ErrorBox::PresentElsewhere(Presenter presenter) {
+    return {OtherPresenter(), std::move(presenter)};
 }

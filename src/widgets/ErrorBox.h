@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/ScopedOverride.h"
+
 #include <QString>
 
 #include <exception>
@@ -37,7 +39,8 @@ public:
         }
     }
 
-    // Tests take the box's caption and text here instead of a modal dialog.
+    // Shows the boxes some other way (a test takes their caption and text)
+    // for as long as the override lives; the modal dialog again after.
     using Presenter = std::function<void(const QString& caption, const QString& text)>;
-    static void SetPresenterForTesting(Presenter presenter);
+    [[nodiscard]] static ScopedOverride<Presenter> PresentElsewhere(Presenter presenter);
 };

@@ -1,6 +1,6 @@
 #include "ListBox.h"
 
-#include "Failure.h"
+#include "desktop/Failure.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -76,8 +76,8 @@ ListBox::ListBox(QWidget* parent, const QRect& bounds) : QListWidget(parent) {
     setPalette(pal);
 }
 
-void ListBox::SetRowLimitForTesting(int limit) {
-    RowLimit() = limit;
+ScopedOverride<int> ListBox::LimitRows(int limit) {
+    return {RowLimit(), limit};
 }
 
 void ListBox::Append(const QString& text, const QByteArray& fileName) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/ScopedOverride.h"
+
 #include <QElapsedTimer>
 #include <QListWidget>
 
@@ -36,8 +38,9 @@ public:
     bool HintVisible() const;
     QString HintText() const;
 
-    // The most rows a list box takes; tests make it small.
-    static void SetRowLimitForTesting(int limit);
+    // The most rows a list box takes, as long as the override lives (a test
+    // makes it small to see a list fill up); no limit again after.
+    [[nodiscard]] static ScopedOverride<int> LimitRows(int limit);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -5,15 +5,12 @@
 #include "desktop/FontSubstitutes.h"
 #include "desktop/WebOpener.h"
 #include "desktop/WindowManagerFrame.h"
-#include "draw/DecodePool.h"
-#include "draw/DrawSignals.h"
-#include "draw/DrawWorker.h"
-#include "draw/WinnerRecord.h"
-#include "photo/PhotoBox.h"
+#include "photo/PhotoLoader.h"
+#include "photo/PhotoView.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ListBox.h"
-#include "widgets/PictureBox.h"
+#include "widgets/PngView.h"
 #include "widgets/PushButton.h"
 #include "widgets/TextLabel.h"
 
@@ -31,21 +28,38 @@ constexpr std::chrono::milliseconds kFrameAnswerWait{500};
 
 }  // namespace
 
-RaffleWindow::RaffleWindow(const QByteArray& programFolder, QWidget* parent)
+RaffleWindow::RaffleWindow(const QByteArray& programFolder, DrawModel::Seams seams, PhotoSource* photos,
+                           QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       programFolder(programFolder) {
     LoadLayout();
-    ErrorBox::Guard([this] { ListCandidates(this); });
+    if (!photos) {
+        loader = std::make_unique<PhotoLoader>(PhotoView::PaletteDisplay(), seams.startThread);
+        photos = loader.get();
+    }
+    model = std::make_unique<DrawModel>(programFolder, *photos, std::move(seams));
+    ConnectModel();
+    ErrorBox::Guard([this] { ListCandidates(); });
 }
 
-RaffleWindow::~RaffleWindow() {
-    // A draw still running is abandoned: no winner. Each worker is woken
-    // wherever it waits (for us, for its predecessor, for its next photo's
-    // turn) and joined, and then the pool, before the controls they use go.
-    for (auto& worker : workers)
-        worker->Abort();
-    workers.clear();
+RaffleWindow::~RaffleWindow() = default;
+
+void RaffleWindow::ConnectModel() {
+    connect(model.get(), &DrawModel::PhotoChosen, photoBox, &PhotoView::Show);
+    connect(photoBox, &PhotoView::Painted, model.get(), &DrawModel::Painted);
+    connect(model.get(), &DrawModel::WinnerMoved, this, [this](int row, const QString& name, const QByteArray& fileName) {
+        winnerList->Append(name, fileName);
+        candidateList->DeleteAt(row);
+    });
+    connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
+    if (loader) {
+        const auto fit = [this](QSize deviceSize) {
+            loader->FitTo(QSize(photoBox->Width(), photoBox->Height()), deviceSize, DrawModel::StretchesOverBox);
+        };
+        fit(photoBox->DeviceSize());
+        connect(photoBox, &PhotoView::DeviceSizeChanged, this, fit);
+    }
 }
 
 QString RaffleWindow::StartCaption() {
@@ -80,10 +94,10 @@ void RaffleWindow::LoadLayout() {
     link.setUnderline(true);
     const QColor red(255, 0, 0);
 
-    photoBox = new PhotoBox(this, QRect(240, 128, 209, 193));
+    photoBox = new PhotoView(this, QRect(240, 128, 209, 193));
     greetingStart = new TextLabel(this, QStringLiteral("祝大家"), greeting, QRect(200, 48, 108, 37));
     greetingStart->SetTextColor(red);
-    oxPicture = new PictureBox(this, QStringLiteral(":/banner.png"), QRect(315, 40, 57, 49));
+    oxPicture = new PngView(this, QStringLiteral(":/banner.png"), QRect(315, 40, 57, 49));
     greetingEnd = new TextLabel(this, QStringLiteral("年大吉"), greeting, QRect(384, 48, 108, 37));
     greetingEnd->SetTextColor(red);
     credits = new TextLabel(this, CreditsLine(), windowFont, QRect(200, 427, 162, 12));
@@ -115,55 +129,30 @@ void RaffleWindow::LoadLayout() {
     setTabOrder(candidateList, winnerList);
     startStopButton->setFocus();
 
-    connect(startStopButton, &PushButton::clicked, this, [this] { ErrorBox::Guard([this] { StartOrStop(startStopButton); }); });
-    connect(makerLink, &TextLabel::Clicked, this, [this] { ErrorBox::Guard([this] { OpenMakerLink(makerLink); }); });
+    connect(startStopButton, &PushButton::clicked, this, [this] { ErrorBox::Guard([this] { StartOrStop(); }); });
+    connect(makerLink, &TextLabel::Clicked, this, [this] { ErrorBox::Guard([this] { OpenMakerLink(); }); });
 }
 
-void RaffleWindow::ListCandidates(QObject*) {
+void RaffleWindow::ListCandidates() {
     FolderListing::ForEachPhoto(programFolder, [this](const QByteArray& fileName) {
-        candidateList->Append(FolderListing::EntryText(fileName), fileName);
+        const QString text = FolderListing::EntryText(fileName);
+        candidateList->Append(text, fileName);
+        model->AddCandidate({text, fileName});
     });
 }
 
-void RaffleWindow::StartOrStop(QObject*) {
+void RaffleWindow::StartOrStop() {
     if (startStopButton->text() == StartCaption()) {
-        stopRequested = false;
-        ReapFinishedWorkers();
-        std::shared_ptr<DrawSignals> previous = workers.empty() ? nullptr : workers.back()->Signals();
-        if (!pool)
-            pool = std::make_unique<DecodePool>();
-        if (!record)
-            record = std::make_unique<WinnerRecord>(programFolder);
-        workers.push_back(std::make_unique<DrawWorker>(
-            DrawStage{candidateList, winnerList, photoBox, programFolder, pool.get(), record.get()},
-            std::move(previous)));
+        model->Start();
         startStopButton->setText(StopCaption());
     } else {
         startStopButton->setText(StartCaption());
-        stopRequested = true;
-        if (!workers.empty()) {
-            // What the audience saw wins: the photo painted last, which stays
-            // on display. None when this draw has not painted one yet.
-            DrawWorker& current = *workers.back();
-            const PhotoBox::ShowTag seen = photoBox->Hold(current.Number());
-            current.RequestStop(seen.draw == current.Number() ? seen.index : -1);
-        }
+        model->Stop();
     }
 }
 
-void RaffleWindow::OpenMakerLink(QObject*) {
+void RaffleWindow::OpenMakerLink() {
     WebOpener::Open(MakerAddress());
-}
-
-void RaffleWindow::ReapFinishedWorkers() {
-    // Only ended workers are joined, so this never waits on a running one.
-    // The newest stays: the next worker waits for it to end.
-    for (size_t i = 0; i + 1 < workers.size();) {
-        if (workers[i]->Finished())
-            workers.erase(workers.begin() + std::ptrdiff_t(i));
-        else
-            ++i;
-    }
 }
 
 QPoint RaffleWindow::CentredPosition(const QSize& desktop, const QSize& outer) {

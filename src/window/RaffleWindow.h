@@ -1,25 +1,25 @@
 #pragma once
 
+#include "draw/DrawModel.h"
+
 #include <QByteArray>
 #include <QWidget>
 
-#include <atomic>
 #include <memory>
-#include <vector>
 
 class BevelPanel;
-class DecodePool;
-class DrawWorker;
 class ListBox;
-class PhotoBox;
-class PictureBox;
+class PhotoLoader;
+class PhotoSource;
+class PhotoView;
+class PngView;
 class PushButton;
 class TextLabel;
-class WinnerRecord;
 
 // The program's one window: the candidate list on the left, the winner list
 // on the right, and between them the greeting banner, the photo box, the
-// Start/Stop button, the credits and the link.
+// Start/Stop button, the credits and the link. The lists and the photo box
+// show the draw's model; the window passes the operator's presses to it.
 class RaffleWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,11 +27,13 @@ public:
     static constexpr int kClientHeight = 453;
 
     // Builds the window from its layout and fills the candidate list from
-    // programFolder (which ends in '/'); does not show it.
-    explicit RaffleWindow(const QByteArray& programFolder, QWidget* parent = nullptr);
+    // programFolder (which ends in '/'); does not show it. photos stands in
+    // for the photo loader when given, and outlives the window.
+    explicit RaffleWindow(const QByteArray& programFolder, DrawModel::Seams seams = {}, PhotoSource* photos = nullptr,
+                          QWidget* parent = nullptr);
     ~RaffleWindow() override;
 
-    PhotoBox* photoBox = nullptr;
+    PhotoView* photoBox = nullptr;
     PushButton* startStopButton = nullptr;
     BevelPanel* candidateColumn = nullptr;
     ListBox* candidateList = nullptr;
@@ -40,18 +42,15 @@ public:
     TextLabel* winnerHeading = nullptr;
     ListBox* winnerList = nullptr;
     TextLabel* greetingStart = nullptr;
-    PictureBox* oxPicture = nullptr;
+    PngView* oxPicture = nullptr;
     TextLabel* greetingEnd = nullptr;
     TextLabel* credits = nullptr;
     TextLabel* makerLink = nullptr;
-    // True when no draw is wanted. Written by StartOrStop only.
-    std::atomic<bool> stopRequested{false};
+    void ListCandidates();
+    void StartOrStop();
+    void OpenMakerLink();
 
-    void ListCandidates(QObject* sender);
-    void StartOrStop(QObject* sender);
-    void OpenMakerLink(QObject* sender);
-
-    const QByteArray& ProgramFolder() const { return programFolder; }
+    DrawModel& Model() { return *model; }
 
     static QString StartCaption();
     static QString StopCaption();
@@ -61,9 +60,6 @@ public:
     // Where the window's outer frame goes on a desktop of the given size.
     static QPoint CentredPosition(const QSize& desktop, const QSize& outer);
 
-    // Workers started and not yet reaped, for tests.
-    int WorkerCountForTesting() const { return int(workers.size()); }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -71,12 +67,11 @@ private:
     void LoadLayout();
     void PlaceOnDesktop();
     bool PlaceByWindowManagerFrame(QPoint origin);
-    void ReapFinishedWorkers();
+    void ConnectModel();
 
     QByteArray programFolder;
     bool placed = false;
-    // Declared before the workers: they use them until they are joined.
-    std::unique_ptr<DecodePool> pool;
-    std::unique_ptr<WinnerRecord> record;
-    std::vector<std::unique_ptr<DrawWorker>> workers;
+    // The model goes first, then the loader it uses, then the widgets.
+    std::unique_ptr<PhotoLoader> loader;
+    std::unique_ptr<DrawModel> model;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/ScopedOverride.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -7,15 +9,16 @@
 // over the whole control without keeping its aspect, filtered bilinearly and
 // blended source-over onto the window's face colour. Where PNG support is
 // missing the control stays empty and nothing is reported.
-class PictureBox : public QWidget {
+class PngView : public QWidget {
     Q_OBJECT
 public:
-    PictureBox(QWidget* parent, const QString& resource, const QRect& bounds);
+    PngView(QWidget* parent, const QString& resource, const QRect& bounds);
 
     bool HasPicture() const { return !picture.isNull(); }
 
-    // Tests switch PNG support off to see the control stay empty.
-    static void SetPngSupportForTesting(bool supported);
+    // PNG support switched off for controls made while the override lives
+    // (a test sees the control stay empty); as the platform has it after.
+    [[nodiscard]] static ScopedOverride<bool> WithoutPngSupport();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,4 @@
-#include "PictureBox.h"
+#include "PngView.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -10,7 +10,7 @@ bool& PngSupported() {
 }
 }  // namespace
 
-PictureBox::PictureBox(QWidget* parent, const QString& resource, const QRect& bounds) : QWidget(parent) {
+PngView::PngView(QWidget* parent, const QString& resource, const QRect& bounds) : QWidget(parent) {
     setGeometry(bounds);
     setFocusPolicy(Qt::NoFocus);
     if (PngSupported()) {
@@ -21,11 +21,11 @@ PictureBox::PictureBox(QWidget* parent, const QString& resource, const QRect& bo
     }
 }
 
-void PictureBox::SetPngSupportForTesting(bool supported) {
-    PngSupported() = supported;
+ScopedOverride<bool> PngView::WithoutPngSupport() {
+    return {PngSupported(), false};
 }
 
-void PictureBox::paintEvent(QPaintEvent*) {
+void PngView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Button));
     if (picture.isNull())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoxPicture.h"
 #include "FileIdentity.h"
+#include "LoadOutcome.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -9,16 +9,15 @@
 
 #include <functional>
 #include <list>
-#include <memory>
 #include <mutex>
 
-// Makes photos ready for the photo box, and keeps each picture made for the
+// Makes photos ready for the photo box, and keeps each one made for the
 // next showing of the same file while that file is unchanged (same inode,
 // size and modification time), within a fixed memory budget; the least
 // recently used go first. Every request looks at the file anew, so a deleted
 // file fails and a replaced one is read again. Safe from any thread; the
 // reading and decoding run on the caller's thread, outside the lock.
-class PictureCache {
+class PhotoCache {
 public:
     // Decides Stretch for a photo of the given size in a box of the given size.
     using FitRule = std::function<bool(int photoWidth, int photoHeight, int boxWidth, int boxHeight)>;
@@ -32,14 +31,13 @@ public:
 
     static constexpr qint64 kBudgetBytes = qint64(48) << 20;
 
-    explicit PictureCache(qint64 budgetBytes = kBudgetBytes) : budget(budgetBytes) {}
+    explicit PhotoCache(qint64 budgetBytes = kBudgetBytes) : budget(budgetBytes) {}
 
-    // Raises the load failures of PhotoFile::Load. A photo that loads but
-    // does not decode comes back with its decodeError set.
-    std::shared_ptr<const BoxPicture> Get(const QByteArray& path, const Request& request);
-
-    // Reads and decodes without looking at what is kept.
-    static std::shared_ptr<const BoxPicture> Make(const QByteArray& path, const Request& request);
+    // Reads the file, its header and orientation once each, and decodes it
+    // at the size the request needs.
+    static LoadOutcome LoadPhoto(const QByteArray& path, const Request& request);
+    // The same through what is kept.
+    LoadOutcome Get(const QByteArray& path, const Request& request);
 
     qint64 BytesKept() const;
 
@@ -49,14 +47,12 @@ private:
         QSize box;
         QSize deviceBox;
         bool quantizeColour = false;
-        std::shared_ptr<const BoxPicture> picture;
+        LoadOutcome outcome;
         std::list<QByteArray>::iterator use;
     };
 
-    std::shared_ptr<const BoxPicture> Find(const QByteArray& path, const FileIdentity& identity,
-                                           const Request& request);
-    void Keep(const QByteArray& path, const FileIdentity& identity, const Request& request,
-              std::shared_ptr<const BoxPicture> picture);
+    std::optional<LoadOutcome> Find(const QByteArray& path, const FileIdentity& identity, const Request& request);
+    void Keep(const QByteArray& path, const FileIdentity& identity, const Request& request, const LoadOutcome& outcome);
     void Drop(QHash<QByteArray, Entry>::iterator entry);
 
     const qint64 budget;

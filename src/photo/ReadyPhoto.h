@@ -2,17 +2,16 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QString>
+#include <QSize>
 
 // A photo made ready for the photo box: decoded, upright, at a size that
 // still covers the box, with its fit decided. Never changed once made, so
 // threads share it freely and the window thread only ever draws it.
-struct BoxPicture {
+struct ReadyPhoto {
     QByteArray path;      // the file it was made from
     QImage image;         // null when the decode failed before its size was known
     QSize naturalSize;    // the photo's own size, upright: the fit and the centring use it
     bool stretch = true;  // drawn over the whole box, or at its natural size centred
-    QString decodeError;  // the decode's failure text; empty when it succeeded
 
     qint64 Bytes() const { return image.sizeInBytes() + path.size(); }
 };

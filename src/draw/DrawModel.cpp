@@ -1,0 +1,198 @@
+#include "DrawModel.h"
+
+#include "desktop/PreciseTimer.h"
+#include "photo/ReadyPhoto.h"
+
+#include <QThread>
+
+using Clock = std::chrono::steady_clock;
+
+DrawModel::DrawModel(const QByteArray& photoFolder, PhotoSource& photos, Seams seams, QObject* parent)
+    : QObject(parent), photoFolder(photoFolder), photos(photos), random(std::move(seams.random)),
+      pace(std::move(seams.pace)), startThread(std::move(seams.startThread)), record(photoFolder) {
+    dueTimer = new PreciseTimer(this);
+    connect(dueTimer, &PreciseTimer::Fired, this, &DrawModel::Advance);
+}
+
+DrawModel::~DrawModel() {
+    Q_ASSERT(OnOwnThread());
+    // A draw still running is abandoned: no winner. Winners already decided
+    // are written to the end before the record goes.
+    EndFlipping();
+    recordThread.reset();
+}
+
+bool DrawModel::OnOwnThread() const {
+    return QThread::currentThread() == thread();
+}
+
+bool DrawModel::StretchesOverBox(int photoWidth, int photoHeight, int boxWidth, int boxHeight) {
+    return photoWidth > boxWidth || photoHeight > boxHeight;
+}
+
+void DrawModel::AddCandidate(const Entry& entry) {
+    Q_ASSERT(OnOwnThread());
+    candidates.push_back(entry);
+}
+
+void DrawModel::Start() {
+    Q_ASSERT(OnOwnThread());
+    photos.Open();
+    OpenRecordThread();
+    ++drawNumber;
+    stopRequested = false;
+    endedByFailure = false;
+    // Only a Stop changes the candidates, and a draw runs until its Stop:
+    // the count holds for the whole draw.
+    history = CycleHistory(int32_t(candidates.size()));
+    shown = 0;
+    due.reset();
+    flipping = !candidates.empty();
+    Advance();
+}
+
+void DrawModel::OpenRecordThread() {
+    if (!recordThread)
+        recordThread = std::make_unique<TaskPool>("winner record", 1, TaskPool::Priority::Normal,
+                                                  TaskPool::AtClose::FinishWaiting, startThread);
+}
+
+// Shows the next photo once it is ready and the one on display has had its
+// time, and draws the photos after it, until one of the two is still to come.
+void DrawModel::Advance() {
+    // A photo source may hand a photo over while it is being asked for it.
+    if (advancing)
+        return;
+    advancing = true;
+    while (flipping) {
+        DrawAhead();
+        if (ahead.empty() || !ahead.front().outcome)
+            break;  // Delivered comes back here
+        if (due && Clock::now() < *due) {
+            dueTimer->StartAt(*due);
+            break;
+        }
+        const Ahead next = std::move(ahead.front());
+        ahead.pop_front();
+        if (next.outcome->kind == LoadOutcome::Kind::EndsDraw) {
+            // The photo before it stays on display, and nobody wins.
+            endedByFailure = true;
+            EndFlipping();
+            break;
+        }
+        Show(next.index, *next.outcome);
+    }
+    advancing = false;
+}
+
+void DrawModel::DrawAhead() {
+    while (int(ahead.size()) < photos.Depth()) {
+        const std::optional<int32_t> index = DrawIndex(!ahead.empty());
+        if (!index)
+            return;
+        const uint64_t serial = nextSerial++;
+        ahead.push_back(Ahead{serial, *index, {}, std::nullopt});
+        PhotoSource::Cancel cancel = photos.Load(photoFolder + candidates[size_t(*index)].fileName,
+                                                 [this, serial](const LoadOutcome& outcome) { Delivered(serial, outcome); });
+        // The source may have delivered already, and Delivered left it in place.
+        for (Ahead& photo : ahead)
+            if (photo.serial == serial)
+                photo.cancel = std::move(cancel);
+    }
+}
+
+// Draws until an index not yet in this cycle comes up. Rejected draws run
+// back to back; near the end of a long cycle they are many, so now and then
+// the clock is asked whether the photo on display has had its time: if it
+// has, the photo ready next goes first, and the search goes on after it.
+std::optional<int32_t> DrawModel::DrawIndex(bool mayGiveUp) {
+    const int32_t count = int32_t(candidates.size());
+    for (unsigned attempt = 1;; ++attempt) {
+        if (history.Full())
+            history.Reset();
+        random.ReseedFromCounter();
+        const int32_t r = random.Below(count);
+        if (!history.Contains(r)) {
+            history.Add(r);
+            return r;
+        }
+        if (mayGiveUp && attempt % 256 == 0 && due && Clock::now() >= *due)
+            return std::nullopt;
+    }
+}
+
+void DrawModel::Delivered(uint64_t serial, const LoadOutcome& outcome) {
+    Q_ASSERT(OnOwnThread());
+    for (Ahead& photo : ahead) {
+        if (photo.serial == serial) {
+            photo.outcome = outcome;
+            Advance();
+            return;
+        }
+    }
+}
+
+void DrawModel::Show(int32_t index, const LoadOutcome& outcome) {
+    lastShown = {ShowTag{drawNumber, index}, outcome};
+    emit PhotoChosen(outcome.photo, lastShown.tag);
+    ++shown;
+    due = Clock::now() + (pace ? pace(shown) : std::chrono::nanoseconds(kPause));
+    emit PhotoShown(drawNumber, index, candidates[size_t(index)].fileName);
+}
+
+void DrawModel::EndFlipping() {
+    flipping = false;
+    // Photos drawn ahead but never shown are dropped, unmade if not begun.
+    for (Ahead& photo : ahead)
+        if (photo.cancel)
+            photo.cancel();
+    ahead.clear();
+    dueTimer->Stop();
+}
+
+void DrawModel::Painted(ShowTag tag) {
+    Q_ASSERT(OnOwnThread());
+    if (tag != lastShown.tag)
+        return;
+    painted = lastShown;
+    // A broken photo is reported the first time it is painted, once per
+    // file for the whole run: it comes round again in every cycle, and a
+    // box each time would bury the raffle under boxes.
+    const LoadOutcome& outcome = painted.outcome;
+    if (outcome.kind == LoadOutcome::Kind::ReportOnce && !reportedFiles.contains(outcome.photo->path)) {
+        reportedFiles.insert(outcome.photo->path);
+        emit FailureToReport(outcome.failure);
+    }
+}
+
+void DrawModel::Stop() {
+    Q_ASSERT(OnOwnThread());
+    stopRequested = true;
+    EndFlipping();
+    // What the audience saw stays: a photo shown but not yet painted is
+    // taken back.
+    if (lastShown.tag != painted.tag) {
+        lastShown = painted;
+        emit PhotoChosen(painted.outcome.photo, painted.tag);
+    }
+    if (!endedByFailure)
+        DecideWinner();
+}
+
+// The winner is the candidate whose photo the box painted last before the
+// Stop: what the audience saw. Nobody wins when this draw painted none. The
+// winner leaves the candidates at once, so that the next draw cannot show
+// them again; the views move the entry once the record on disk has it, so
+// that a winner listed survives whatever comes next, a crash included.
+void DrawModel::DecideWinner() {
+    if (painted.tag.draw != drawNumber || painted.tag.index < 0)
+        return;
+    const int row = painted.tag.index;
+    const Entry winner = candidates[size_t(row)];
+    candidates.erase(candidates.begin() + row);
+    winners.push_back(winner);
+    recordThread->Run([this, number = drawNumber, row, winner] {
+        record.Append(number, winner.name, winner.fileName);
+        TaskPool::Reply(this, [this, row, winner] { emit WinnerMoved(row, winner.name, winner.fileName); });
+    });
+}

@@ -1,0 +1,68 @@
+#include "PhotoView.h"
+
+#include "ReadyPhoto.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+PhotoView::PhotoView(QWidget* parent, const QRect& bounds) : QWidget(parent), boxSize(bounds.size()) {
+    setGeometry(bounds);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    deviceSize = DeviceSize();
+}
+
+PhotoView::~PhotoView() = default;
+
+bool PhotoView::PaletteDisplay() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->depth() <= 8;
+}
+
+QSize PhotoView::DeviceSize() const {
+    const qreal ratio = devicePixelRatioF();
+    return QSize(int(std::ceil(boxSize.width() * ratio)), int(std::ceil(boxSize.height() * ratio)));
+}
+
+void PhotoView::Show(std::shared_ptr<const ReadyPhoto> shown, ShowTag shownTag) {
+    photo = std::move(shown);
+    tag = shownTag;
+    update();
+}
+
+QRect PhotoView::DestinationRect(const QSize& box, const QSize& photo, bool stretch) {
+    if (stretch)
+        return QRect(QPoint(0, 0), box);
+    // Integer division truncates toward zero, as the centring wants: an odd
+    // leftover pixel goes to the right or bottom margin.
+    return QRect(QPoint((box.width() - photo.width()) / 2, (box.height() - photo.height()) / 2), photo);
+}
+
+void PhotoView::paintEvent(QPaintEvent*) {
+    if (const QSize now = DeviceSize(); now != deviceSize) {
+        deviceSize = now;
+        emit DeviceSizeChanged(deviceSize);
+    }
+    QPainter painter(this);
+    Draw(painter);
+    emit Painted(tag);
+}
+
+void PhotoView::Draw(QPainter& painter) {
+    const QColor face = palette().color(QPalette::Button);
+    if (!photo) {
+        painter.fillRect(rect(), face);
+        return;
+    }
+    const QRect dest = DestinationRect(boxSize, photo->naturalSize, photo->stretch);
+    // The margins, or the whole box when a failed decode left nothing to draw.
+    if (photo->image.isNull() || !dest.contains(rect()))
+        painter.fillRect(rect(), face);
+    // No SmoothPixmapTransform: rows and columns are dropped or repeated,
+    // never blended.
+    if (!photo->image.isNull() && !dest.isEmpty())
+        painter.drawImage(dest, photo->image);
+}

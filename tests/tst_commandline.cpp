@@ -130,7 +130,21 @@ void CommandLineTest::parseFailure_data() {
         << "photo-raffle: Unknown option '\xd5\xc5'.\n" + tryHelp;
     QTest::newRow("-v") << QByteArrayList{"-v"} << 0 << QByteArray("photo-raffle 1.0\n") << QByteArray();
     QTest::newRow("help before a missing folder")
-        << QByteArrayList{"missing", "-h"} << 0 << QByteArray("Usage: photo-raffle [options] [FOLDER]\n")
+        << QByteArrayList{"missing", "-h"} << 0
+        << QByteArray("Usage: photo-raffle [options] [FOLDER]\n"
+                      "墨枢照片自动抽奖 (Photo Raffle) draws the winners of a raffle by their photos:\n"
+                      "one JPEG photo per participant in FOLDER, named after the participant and\n"
+                      "ending in .JPG (any letter case). Without FOLDER, the photos are those in the\n"
+                      "folder of the program itself.\n"
+                      "\n"
+                      "Options:\n"
+                      "  -h, --help       Display this help and exit.\n"
+                      "  -v, --version    Output version information and exit.\n"
+                      "  --choose-folder  Ask for the photo folder in the desktop's folder dialog\n"
+                      "                   (starting in FOLDER, if given) before the window opens.\n"
+                      "\n"
+                      "Arguments:\n"
+                      "  FOLDER           The folder of the photos.\n")
         << QByteArray();
 }
 
@@ -142,7 +156,7 @@ void CommandLineTest::parseFailure() {
     const CommandLine line = CommandLine::Parse(QByteArrayList{"photo-raffle"} + arguments);
     QVERIFY(line.Exits());
     QCOMPARE(line.ExitStatus(), status);
-    QVERIFY2(line.Output().startsWith(output), line.Output().constData());
+    QCOMPARE(line.Output(), output);
     QCOMPARE(line.Errors(), errors);
     QVERIFY(line.Folder().isEmpty());
 }

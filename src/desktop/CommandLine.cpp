@@ -37,6 +37,35 @@ const char kDescription[] =
     "ending in .JPG (any letter case). Without FOLDER, the photos are those in the\n"
     "folder of the program itself.";
 
+// The program's options, and a parser that knows them and Qt's.
+struct OptionParser {
+    OptionParser();
+
+    QCommandLineParser parser;
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Display this help and exit.")};
+    const QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Output version information and exit.")};
+    const QCommandLineOption choose{QStringLiteral("choose-folder"),
+                                    QStringLiteral("Ask for the photo folder in the desktop's folder dialog "
+                                                   "(starting in FOLDER, if given) before the window opens.")};
+};
+
+OptionParser::OptionParser() {
+    // Qt's options are single-dash words; -h and -v still work.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(QString::fromUtf8(kDescription));
+    parser.addOptions({help, version, choose});
+    for (const QtOption& qt : kQtOptions) {
+        QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
+                                  qt.takesValue ? QStringLiteral("value") : QString());
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The folder of the photos."),
+                                 QStringLiteral("[FOLDER]"));
+}
+
 // Arguments are bytes. Read as Latin-1, each byte becomes one character and
 // comes back unchanged, so a FOLDER in any encoding survives the parser.
 QString FromBytes(const QByteArray& bytes) {
@@ -65,47 +94,28 @@ CommandLine CommandLine::Parse(int argc, char** argv) {
 }
 
 CommandLine CommandLine::Parse(const QByteArrayList& arguments) {
-    QCommandLineParser parser;
-    // Qt's options are single-dash words; -h and -v still work.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Display this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Output version information and exit."));
-    const QCommandLineOption choose(QStringLiteral("choose-folder"),
-                                    QStringLiteral("Ask for the photo folder in the desktop's folder dialog "
-                                                   "(starting in FOLDER, if given) before the window opens."));
-    parser.addOptions({help, version, choose});
-    for (const QtOption& qt : kQtOptions) {
-        QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
-                                  qt.takesValue ? QStringLiteral("value") : QString());
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
-    }
-    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The folder of the photos."),
-                                 QStringLiteral("[FOLDER]"));
-
     QStringList strings;
     for (const QByteArray& argument : arguments)
         strings << FromBytes(argument);
 
+    OptionParser options;
+    QCommandLineParser& parser = options.parser;
     CommandLine line;
     if (!parser.parse(strings)) {
         line.FailUsage(ToBytes(parser.errorText()));
-    } else if (parser.isSet(help)) {
+    } else if (parser.isSet(options.help)) {
         // Qt names the program after the application object's argv[0], or
         // not at all before one exists: name it as the messages do.
         const QString text = parser.helpText();
         line.Finish(0, "Usage: " + ProgramName() + " [options] [FOLDER]" + text.mid(text.indexOf(u'\n')).toUtf8(),
                     {});
-    } else if (parser.isSet(version)) {
+    } else if (parser.isSet(options.version)) {
         line.Finish(0, ProgramName() + ' ' + Version() + '\n', {});
     } else if (parser.positionalArguments().size() > 1) {
         line.FailUsage("Extra argument '" + ToBytes(parser.positionalArguments().at(1)) +
                        "': only one FOLDER can be given.");
     } else {
-        line.chooseFolder = parser.isSet(choose);
+        line.chooseFolder = parser.isSet(options.choose);
         if (!parser.positionalArguments().isEmpty())
             line.TakeFolder(ToBytes(parser.positionalArguments().front()));
     }

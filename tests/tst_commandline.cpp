@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+using Resume = CommandLine::Resume;
+
 class CommandLineTest : public QObject {
     Q_OBJECT
 
@@ -77,36 +79,74 @@ void CommandLineTest::parse_data() {
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<bool>("choose");
+    QTest::addColumn<bool>("fullScreen");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<Resume>("resume");
 
-    QTest::newRow("no argument") << QByteArrayList{} << QByteArray() << false;
-    QTest::newRow("absolute folder") << QByteArrayList{"{photos}"} << QByteArray("{photos}/") << false;
-    QTest::newRow("folder with its slash") << QByteArrayList{"{photos}/"} << QByteArray("{photos}/") << false;
-    QTest::newRow("relative folder") << QByteArrayList{"."} << QByteArray("{photos}/") << false;
-    QTest::newRow("dot-dot resolved") << QByteArrayList{"\xd5\xc5\xc8\xfd/.."} << QByteArray("{photos}/") << false;
-    QTest::newRow("GBK name kept as bytes")
-        << QByteArrayList{"\xd5\xc5\xc8\xfd"} << QByteArray("{photos}/\xd5\xc5\xc8\xfd/") << false;
-    QTest::newRow("folder named like an option, after --")
-        << QByteArrayList{"--", "-dash"} << QByteArray("{photos}/-dash/") << false;
-    QTest::newRow("choose a folder") << QByteArrayList{"--choose-folder"} << QByteArray() << true;
-    QTest::newRow("choose, starting in a folder")
-        << QByteArrayList{"--choose-folder", "."} << QByteArray("{photos}/") << true;
+    QTest::newRow("no argument") << QByteArrayList{} << QByteArray() << false << false << QString() << Resume::Ask;
+    QTest::newRow("absolute folder") << QByteArrayList{"{photos}"} << QByteArray("{photos}/") << false << false
+                                     << QString() << Resume::Ask;
+    QTest::newRow("folder with its slash") << QByteArrayList{"{photos}/"} << QByteArray("{photos}/") << false
+                                           << false << QString() << Resume::Ask;
+    QTest::newRow("relative folder") << QByteArrayList{"."} << QByteArray("{photos}/") << false << false
+                                     << QString() << Resume::Ask;
+    QTest::newRow("dot-dot resolved") << QByteArrayList{"\xd5\xc5\xc8\xfd/.."} << QByteArray("{photos}/") << false
+                                      << false << QString() << Resume::Ask;
+    QTest::newRow("GBK name kept as bytes") << QByteArrayList{"\xd5\xc5\xc8\xfd"}
+                                            << QByteArray("{photos}/\xd5\xc5\xc8\xfd/") << false << false
+                                            << QString() << Resume::Ask;
+    QTest::newRow("folder named like an option, after --") << QByteArrayList{"--", "-dash"}
+                                                           << QByteArray("{photos}/-dash/") << false << false
+                                                           << QString() << Resume::Ask;
+    QTest::newRow("choose a folder") << QByteArrayList{"--choose-folder"} << QByteArray() << true << false
+                                     << QString() << Resume::Ask;
+    QTest::newRow("choose, starting in a folder") << QByteArrayList{"--choose-folder", "."}
+                                                  << QByteArray("{photos}/") << true << false << QString()
+                                                  << Resume::Ask;
     QTest::newRow("Qt's options and their values passed over")
         << QByteArrayList{"-platform", "offscreen", "-style", "fusion", "-reverse", "."} << QByteArray("{photos}/")
-        << false;
+        << false << false << QString() << Resume::Ask;
     QTest::newRow("Qt's option with two dashes") << QByteArrayList{"--platform", "offscreen"} << QByteArray()
-                                                  << false;
+                                                  << false << false << QString() << Resume::Ask;
+    QTest::newRow("full screen") << QByteArrayList{"--full-screen"} << QByteArray() << false << true << QString()
+                                 << Resume::Ask;
+    QTest::newRow("full screen on a folder") << QByteArrayList{"--full-screen", "."} << QByteArray("{photos}/")
+                                             << false << true << QString() << Resume::Ask;
+    QTest::newRow("full screen after choosing a folder") << QByteArrayList{"--choose-folder", "--full-screen"}
+                                                         << QByteArray() << true << true << QString()
+                                                         << Resume::Ask;
+    QTest::newRow("screen by name") << QByteArrayList{"--screen", "HDMI-1"} << QByteArray() << false << false
+                                    << QString("HDMI-1") << Resume::Ask;
+    QTest::newRow("screen name after =, then a folder") << QByteArrayList{"--screen=DP-2", "."}
+                                                        << QByteArray("{photos}/") << false << false
+                                                        << QString("DP-2") << Resume::Ask;
+    QTest::newRow("-screen, its name not taken for FOLDER")
+        << QByteArrayList{"-screen", "eDP-1"} << QByteArray() << false << false << QString("eDP-1") << Resume::Ask;
+    QTest::newRow("continue the last raffle") << QByteArrayList{"--continue", "."} << QByteArray("{photos}/")
+                                              << false << false << QString() << Resume::Continue;
+    QTest::newRow("start a new raffle") << QByteArrayList{"--new-raffle"} << QByteArray() << false << false
+                                        << QString() << Resume::StartAnew;
+    QTest::newRow("every start option at once")
+        << QByteArrayList{"--choose-folder", "--full-screen", "--screen", "HDMI-2", "--new-raffle", "."}
+        << QByteArray("{photos}/") << true << true << QString("HDMI-2") << Resume::StartAnew;
 }
 
 void CommandLineTest::parse() {
     QFETCH(QByteArrayList, arguments);
     QFETCH(QByteArray, folder);
     QFETCH(bool, choose);
+    QFETCH(bool, fullScreen);
+    QFETCH(QString, screen);
+    QFETCH(Resume, resume);
     for (QByteArray& argument : arguments)
         argument = Expand(argument);
     const CommandLine line = CommandLine::Parse(QByteArrayList{"photo-raffle"} + arguments);
     QVERIFY2(!line.Exits(), line.Errors().constData());
     QCOMPARE(line.Folder(), Expand(folder));
     QCOMPARE(line.ChooseFolder(), choose);
+    QCOMPARE(line.FullScreen(), fullScreen);
+    QCOMPARE(line.Screen(), screen);
+    QCOMPARE(line.ResumeChoice(), resume);
 }
 
 void CommandLineTest::parseFailure_data() {
@@ -128,6 +168,16 @@ void CommandLineTest::parseFailure_data() {
     QTest::newRow("unknown option named in its own bytes")
         << QByteArrayList{"--\xd5\xc5"} << 2 << QByteArray()
         << "photo-raffle: Unknown option '\xd5\xc5'.\n" + tryHelp;
+    QTest::newRow("screen without its name") << QByteArrayList{"--screen"} << 2 << QByteArray()
+                                             << "photo-raffle: Missing value after '--screen'.\n" + tryHelp;
+    const QByteArray emptyScreen = "photo-raffle: Empty NAME after '--screen': name a screen as xrandr lists it.\n";
+    QTest::newRow("empty screen name") << QByteArrayList{"--screen", "", "."} << 2 << QByteArray()
+                                       << emptyScreen + tryHelp;
+    QTest::newRow("empty screen name after =") << QByteArrayList{"--screen="} << 2 << QByteArray()
+                                               << emptyScreen + tryHelp;
+    QTest::newRow("continue and new raffle together")
+        << QByteArrayList{"--continue", "--new-raffle", "."} << 2 << QByteArray()
+        << "photo-raffle: '--continue' and '--new-raffle' cannot be given together.\n" + tryHelp;
     QTest::newRow("-v") << QByteArrayList{"-v"} << 0 << QByteArray("photo-raffle 1.0\n") << QByteArray();
     QTest::newRow("help before a missing folder")
         << QByteArrayList{"missing", "-h"} << 0
@@ -142,6 +192,13 @@ void CommandLineTest::parseFailure_data() {
                       "  -v, --version    Output version information and exit.\n"
                       "  --choose-folder  Ask for the photo folder in the desktop's folder dialog\n"
                       "                   (starting in FOLDER, if given) before the window opens.\n"
+                      "  --full-screen    Start in full screen.\n"
+                      "  --screen <NAME>  Start on the screen named NAME, as xrandr lists it, e.g.\n"
+                      "                   HDMI-1.\n"
+                      "  --continue       Continue the last raffle recorded in the photo folder,\n"
+                      "                   without asking.\n"
+                      "  --new-raffle     Start a new raffle, without asking whether to continue the\n"
+                      "                   last one recorded in the photo folder.\n"
                       "\n"
                       "Arguments:\n"
                       "  FOLDER           The folder of the photos.\n")
@@ -184,11 +241,18 @@ void CommandLineTest::executable_data() {
                                  << -1;
     QTest::newRow("--help") << QStringList{"--help"} << 0
                             << "^Usage: photo-raffle \\[options\\] \\[FOLDER\\]\n.*\n  --choose-folder .*"
+                               "\n  --full-screen .*\n  --screen <NAME> .*\n  --continue .*\n  --new-raffle .*"
                                "\nArguments:\n  FOLDER .*\n$"
                             << "^$" << -1;
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "^photo-raffle 1\\.0\n$" << "^$" << -1;
     QTest::newRow("an unknown option") << QStringList{"--bogus", "{photos}"} << 2 << "^$"
                                        << "^photo-raffle: Unknown option 'bogus'." + tryHelp << -1;
+    QTest::newRow("an empty screen name")
+        << QStringList{"--full-screen", "--screen", "", "{photos}"} << 2 << "^$"
+        << "^photo-raffle: Empty NAME after '--screen': name a screen as xrandr lists it\\." + tryHelp << -1;
+    QTest::newRow("continue and new raffle together")
+        << QStringList{"--new-raffle", "{photos}", "--continue"} << 2 << "^$"
+        << "^photo-raffle: '--continue' and '--new-raffle' cannot be given together\\." + tryHelp << -1;
 }
 
 void CommandLineTest::executable() {

@@ -49,13 +49,23 @@ struct OptionParser {
     const QCommandLineOption choose{QStringLiteral("choose-folder"),
                                     QStringLiteral("Ask for the photo folder in the desktop's folder dialog "
                                                    "(starting in FOLDER, if given) before the window opens.")};
+    const QCommandLineOption fullScreen{QStringLiteral("full-screen"), QStringLiteral("Start in full screen.")};
+    const QCommandLineOption screen{QStringLiteral("screen"),
+                                    QStringLiteral("Start on the screen named NAME, as xrandr lists it, e.g. HDMI-1."),
+                                    QStringLiteral("NAME")};
+    const QCommandLineOption resumeLast{QStringLiteral("continue"),
+                                        QStringLiteral("Continue the last raffle recorded in the photo folder, "
+                                                       "without asking.")};
+    const QCommandLineOption startAnew{QStringLiteral("new-raffle"),
+                                       QStringLiteral("Start a new raffle, without asking whether to continue the "
+                                                      "last one recorded in the photo folder.")};
 };
 
 OptionParser::OptionParser() {
     // Qt's options are single-dash words; -h and -v still work.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addOptions({help, version, choose});
+    parser.addOptions({help, version, choose, fullScreen, screen, resumeLast, startAnew});
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -114,8 +124,18 @@ CommandLine CommandLine::Parse(const QByteArrayList& arguments) {
     } else if (parser.positionalArguments().size() > 1) {
         line.FailUsage("Extra argument '" + ToBytes(parser.positionalArguments().at(1)) +
                        "': only one FOLDER can be given.");
+    } else if (parser.isSet(options.resumeLast) && parser.isSet(options.startAnew)) {
+        line.FailUsage("'--continue' and '--new-raffle' cannot be given together.");
+    } else if (parser.isSet(options.screen) && parser.value(options.screen).isEmpty()) {
+        line.FailUsage("Empty NAME after '--screen': name a screen as xrandr lists it.");
     } else {
         line.chooseFolder = parser.isSet(options.choose);
+        line.fullScreen = parser.isSet(options.fullScreen);
+        line.screen = QString::fromUtf8(ToBytes(parser.value(options.screen)));
+        if (parser.isSet(options.resumeLast))
+            line.resume = Resume::Continue;
+        else if (parser.isSet(options.startAnew))
+            line.resume = Resume::StartAnew;
         if (!parser.positionalArguments().isEmpty())
             line.TakeFolder(ToBytes(parser.positionalArguments().front()));
     }

@@ -4,6 +4,7 @@
 #include "desktop/CommandLine.h"
 #include "desktop/FolderChooser.h"
 #include "desktop/ProgramFolder.h"
+#include "desktop/Translations.h"
 #include "window/RaffleWindow.h"
 
 #include <cstdio>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     }
 
     Application app(argc, argv);
+    // Before the folder dialog, whose buttons are Qt's.
+    Translations::Install(app);
     // The title captions the error box, which ListCandidates may already need.
     Application::setApplicationDisplayName(Application::Title());
     // The window has no icon of its own and shows the application's.

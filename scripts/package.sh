@@ -33,12 +33,13 @@ expected="./usr/bin/photo-raffle
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected" ] || fail "unexpected files:"$'\n'"$files"
 
-# Its dependencies: the libraries it links, and the fonts of its texts.
+# Its dependencies: the libraries it links, the fonts of its texts, and Qt's
+# translations of its dialogs' texts.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package: Depends: $depends"
 names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
 for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo \
-    fonts-arphic-uming fonts-arphic-ukai; do
+    fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n; do
     grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
 

@@ -8,9 +8,13 @@ cd "$folder"
 pid=$!
 window=$(timeout 20 xdotool search --sync --name '^墨枢照片自动抽奖$' | head -n 1)
 sleep 0.5
-xdotool key --window "$window" space
+# Focused, then typed into: with no window manager the focus is the pointer
+# root, and "key --window", which asks for the focus first, warns about that
+# answer at every key.
+xdotool windowfocus --sync "$window"
+xdotool key space
 sleep 1
-xdotool key --window "$window" space
+xdotool key space
 sleep 0.5
 "$x11" grab "$shot"
 "$x11" close "$window"

@@ -8,13 +8,22 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
+# Qt warns at every start without a runtime folder, which a root shell
+# outside a desktop session lacks.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
 demo=${DEMO_DIR:-$PWD/demo}
 rm -rf "$demo"
 build/make-demo-photos "$demo" 36
 cp build/photo-raffle "$demo/"
 
 if [ -n "${DISPLAY:-}" ]; then
-    cd "$demo" && exec ./photo-raffle
+    cd "$demo" && ./photo-raffle
+    exit
 fi
 
 shot="$demo/screenshot.png"

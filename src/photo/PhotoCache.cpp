@@ -3,6 +3,8 @@
 #include "JpegDecoder.h"
 #include "PhotoFile.h"
 
+#include <algorithm>
+
 LoadOutcome PhotoCache::Get(const QByteArray& path, const Request& request) {
     // Looked at before the read, so that a file replaced meanwhile is kept
     // under an older identity at worst: the next showing reads it again.
@@ -40,6 +42,13 @@ LoadOutcome PhotoCache::LoadPhoto(const QByteArray& path, const Request& request
     // converts the whole picture at every paint.
     if (photo->image.format() == QImage::Format_RGB888)
         photo->image.convertTo(QImage::Format_RGB32);
+    // A stretched photo is brought to the box's own device pixels here,
+    // rows and columns dropped as the painter would drop them, so that a
+    // paint copies it as it is: on a large screen scaling at every paint
+    // would hold up the window thread.
+    if (photo->stretch && photo->image.format() == QImage::Format_RGB32 && !request.deviceBox.isEmpty() &&
+        photo->image.size() != request.deviceBox)
+        photo->image = photo->image.scaled(request.deviceBox, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     const LoadOutcome::Kind kind = result.error.isEmpty() ? LoadOutcome::Kind::Ready : LoadOutcome::Kind::ReportOnce;
     return {kind, std::move(photo), std::move(result.error)};
 }
@@ -62,9 +71,9 @@ std::optional<LoadOutcome> PhotoCache::Find(const QByteArray& path, const FileId
 void PhotoCache::Keep(const QByteArray& path, const FileIdentity& identity, const Request& request,
                       const LoadOutcome& outcome) {
     const qint64 size = outcome.photo->Bytes();
+    std::lock_guard lock(mutex);
     if (size > budget)
         return;
-    std::lock_guard lock(mutex);
     if (const auto old = entries.find(path); old != entries.end())
         Drop(old);
     while (bytes + size > budget && !uses.empty())
@@ -79,6 +88,17 @@ void PhotoCache::Drop(QHash<QByteArray, Entry>::iterator entry) {
     bytes -= entry->outcome.photo->Bytes();
     uses.erase(entry->use);
     entries.erase(entry);
+}
+
+qint64 PhotoCache::BudgetFor(QSize deviceBox, int count) {
+    return std::max(kBudgetBytes, qint64(count) * deviceBox.width() * deviceBox.height() * 4);
+}
+
+void PhotoCache::SetBudget(qint64 budgetBytes) {
+    std::lock_guard lock(mutex);
+    budget = budgetBytes;
+    while (bytes > budget && !uses.empty())
+        Drop(entries.find(uses.back()));
 }
 
 qint64 PhotoCache::BytesKept() const {

@@ -33,6 +33,11 @@ public:
 
     explicit PhotoCache(qint64 budgetBytes = kBudgetBytes) : budget(budgetBytes) {}
 
+    // A budget that keeps at least count pictures made for a box of
+    // deviceBox: larger than the default on a large screen.
+    static qint64 BudgetFor(QSize deviceBox, int count);
+    void SetBudget(qint64 budgetBytes);
+
     // Reads the file, its header and orientation once each, and decodes it
     // at the size the request needs.
     static LoadOutcome LoadPhoto(const QByteArray& path, const Request& request);
@@ -55,7 +60,7 @@ private:
     void Keep(const QByteArray& path, const FileIdentity& identity, const Request& request, const LoadOutcome& outcome);
     void Drop(QHash<QByteArray, Entry>::iterator entry);
 
-    const qint64 budget;
+    qint64 budget;
     mutable std::mutex mutex;
     QHash<QByteArray, Entry> entries;
     std::list<QByteArray> uses;  // most recently used first

@@ -18,6 +18,8 @@ void PhotoLoader::FitTo(QSize box, QSize deviceBox, PhotoCache::FitRule fit) {
     request.box = box;
     request.deviceBox = deviceBox;
     request.fit = std::move(fit);
+    // A party's photos all kept on a large screen too, up to a point.
+    cache.SetBudget(PhotoCache::BudgetFor(deviceBox, kPhotosKept));
 }
 
 void PhotoLoader::Open() {

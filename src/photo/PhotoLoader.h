@@ -35,6 +35,8 @@ public:
     const PhotoCache& Cache() const { return cache; }
 
 private:
+    static constexpr int kPhotosKept = 32;
+
     const TaskPool::ThreadStarter startThread;
     PhotoCache::Request request;
     PhotoCache cache;

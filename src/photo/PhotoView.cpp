@@ -1,6 +1,7 @@
 #include "PhotoView.h"
 
 #include "ReadyPhoto.h"
+#include "desktop/LayoutScale.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -24,7 +25,24 @@ bool PhotoView::PaletteDisplay() {
 
 QSize PhotoView::DeviceSize() const {
     const qreal ratio = devicePixelRatioF();
-    return QSize(int(std::ceil(boxSize.width() * ratio)), int(std::ceil(boxSize.height() * ratio)));
+    return QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+}
+
+void PhotoView::SetScale(qreal k) {
+    scale = k;
+    update();
+}
+
+void PhotoView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    NoteDeviceSize();
+}
+
+void PhotoView::NoteDeviceSize() {
+    if (const QSize now = DeviceSize(); now != deviceSize) {
+        deviceSize = now;
+        emit DeviceSizeChanged(deviceSize);
+    }
 }
 
 void PhotoView::Show(std::shared_ptr<const ReadyPhoto> shown, ShowTag shownTag) {
@@ -42,10 +60,8 @@ QRect PhotoView::DestinationRect(const QSize& box, const QSize& photo, bool stre
 }
 
 void PhotoView::paintEvent(QPaintEvent*) {
-    if (const QSize now = DeviceSize(); now != deviceSize) {
-        deviceSize = now;
-        emit DeviceSizeChanged(deviceSize);
-    }
+    // The screen may have changed since the last paint.
+    NoteDeviceSize();
     QPainter painter(this);
     Draw(painter);
     emit Painted(tag);
@@ -57,7 +73,8 @@ void PhotoView::Draw(QPainter& painter) {
         painter.fillRect(rect(), face);
         return;
     }
-    const QRect dest = DestinationRect(boxSize, photo->naturalSize, photo->stretch);
+    const QRect layoutDest = DestinationRect(boxSize, photo->naturalSize, photo->stretch);
+    const QRect dest = photo->stretch ? rect() : LayoutScale::Scaled(layoutDest, scale);
     // The margins, or the whole box when a failed decode left nothing to draw.
     if (photo->image.isNull() || !dest.contains(rect()))
         painter.fillRect(rect(), face);

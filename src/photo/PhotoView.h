@@ -21,8 +21,13 @@ public:
     // Puts photo on display from the next paint on; null shows the empty box.
     void Show(std::shared_ptr<const ReadyPhoto> photo, ShowTag tag);
 
+    // The box in the layout's pixels: the fit goes by this size, whatever
+    // the scale the window shows the layout at.
     int Width() const { return boxSize.width(); }
     int Height() const { return boxSize.height(); }
+    // The layout's scale: the box is k times its layout size on screen, and
+    // so is a photo shown at its natural size.
+    void SetScale(qreal k);
     // The box in device pixels on the screen it is on now.
     QSize DeviceSize() const;
 
@@ -39,11 +44,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Draw(QPainter& painter);
+    void NoteDeviceSize();
 
     const QSize boxSize;
+    qreal scale = 1;
     QSize deviceSize;
     std::shared_ptr<const ReadyPhoto> photo;
     ShowTag tag;

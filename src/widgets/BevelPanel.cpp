@@ -8,6 +8,11 @@ BevelPanel::BevelPanel(QWidget* parent, const QString& caption, const QRect& bou
     setFocusPolicy(Qt::NoFocus);
 }
 
+void BevelPanel::SetScale(qreal k) {
+    bevel = qMax(1, qRound(k));
+    update();
+}
+
 void BevelPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& pal = palette();
@@ -15,12 +20,16 @@ void BevelPanel::paintEvent(QPaintEvent*) {
     painter.setPen(pal.color(QPalette::WindowText));
     painter.drawText(InnerRect(), Qt::AlignCenter | Qt::TextSingleLine, caption);
 
-    const int right = width() - 1;
-    const int bottom = height() - 1;
-    painter.setPen(pal.color(QPalette::Light));
-    painter.drawLine(0, 0, right - 1, 0);
-    painter.drawLine(0, 0, 0, bottom - 1);
-    painter.setPen(pal.color(QPalette::Dark));
-    painter.drawLine(right, 0, right, bottom);
-    painter.drawLine(0, bottom, right, bottom);
+    // Light along the top and left, dark along the right and bottom, each
+    // line one ring further in.
+    for (int ring = 0; ring < bevel; ++ring) {
+        const int right = width() - 1 - ring;
+        const int bottom = height() - 1 - ring;
+        painter.setPen(pal.color(QPalette::Light));
+        painter.drawLine(ring, ring, right - 1, ring);
+        painter.drawLine(ring, ring, ring, bottom - 1);
+        painter.setPen(pal.color(QPalette::Dark));
+        painter.drawLine(right, ring, right, bottom);
+        painter.drawLine(ring, bottom, right, bottom);
+    }
 }

@@ -23,10 +23,10 @@ int& RowLimit() {
 // the text 2 pixels in, the selected row in the highlight colours.
 class RowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit RowDelegate(ListBox* list) : QStyledItemDelegate(list), list(list) {}
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + 2, ListBox::kRowHeight};
+        return {option.fontMetrics.horizontalAdvance(index.data().toString()) + Indent(), list->RowHeight()};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -36,7 +36,7 @@ public:
             painter->fillRect(option.rect, pal.color(QPalette::Active, QPalette::Highlight));
         painter->setFont(option.font);
         painter->setPen(pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->drawText(option.rect.adjusted(Indent(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           index.data().toString());
         if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active)) {
             QStyleOptionFocusRect focus;
@@ -46,6 +46,12 @@ public:
             QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
         }
     }
+
+private:
+    // The text 2 pixels in at scale 1, as the frame is 2 pixels wide.
+    int Indent() const { return list->lineWidth(); }
+
+    const ListBox* list;
 };
 
 QString ExpandTabs(QString text) {
@@ -78,6 +84,13 @@ ListBox::ListBox(QWidget* parent, const QRect& bounds) : QListWidget(parent) {
 
 ScopedOverride<int> ListBox::LimitRows(int limit) {
     return {RowLimit(), limit};
+}
+
+void ListBox::SetScale(qreal k) {
+    rowHeight = qRound(kRowHeight * k);
+    setLineWidth(qMax(1, qRound(2 * k)));
+    // Rows measure themselves once: have them measured again.
+    doItemsLayout();
 }
 
 void ListBox::Append(const QString& text, const QByteArray& fileName) {
@@ -210,13 +223,12 @@ void ListBox::UpdateHint(const QPoint& pos) {
     }
     const QString text = index.data().toString();
     const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(text) + 2 <= viewport()->width()) {
+    if (metrics.horizontalAdvance(text) + lineWidth() <= viewport()->width()) {
         HideHint();
         return;
     }
     if (!hint) {
         hint = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
-        hint->setFont(font());
         hint->setAutoFillBackground(true);
         hint->setMargin(0);
         hint->setContentsMargins(1, 0, 1, 0);
@@ -227,9 +239,10 @@ void ListBox::UpdateHint(const QPoint& pos) {
     }
     const QString expanded = ExpandTabs(text);
     if (hintRow != index.row() || hint->text() != expanded || !hint->isVisible()) {
+        hint->setFont(font());
         hint->setText(expanded);
         hint->adjustSize();
-        hint->resize(hint->width(), kRowHeight);
+        hint->resize(hint->width(), rowHeight);
         hint->move(viewport()->mapToGlobal(visualRect(index).topLeft()));
         hint->show();
         hintRow = index.row();

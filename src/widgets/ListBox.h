@@ -29,6 +29,10 @@ public:
     // the new last row) if a row was selected before.
     void DeleteAt(int index);
 
+    // Rows, frame and indent k times as large; the font is set apart.
+    void SetScale(qreal k);
+    int RowHeight() const { return rowHeight; }
+
     int Count() const { return count(); }
     QString TextAt(int index) const;
     QByteArray FileNameAt(int index) const;
@@ -57,6 +61,7 @@ private:
     void UpdateHint(const QPoint& pos);
     void HideHint();
 
+    int rowHeight = kRowHeight;
     QString typed;
     QElapsedTimer lastLetter;
     QLabel* hint = nullptr;

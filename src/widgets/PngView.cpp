@@ -10,15 +10,20 @@ bool& PngSupported() {
 }
 }  // namespace
 
-PngView::PngView(QWidget* parent, const QString& resource, const QRect& bounds) : QWidget(parent) {
+PngView::PngView(QWidget* parent, const QString& resource, const QRect& bounds, const QString& largeResource)
+    : QWidget(parent), picture(Read(resource)), largeResource(largeResource) {
     setGeometry(bounds);
     setFocusPolicy(Qt::NoFocus);
-    if (PngSupported()) {
-        QImageReader reader(resource, "png");
-        picture = reader.read();
-        if (!picture.isNull())
-            picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    }
+}
+
+QImage PngView::Read(const QString& resource) {
+    if (!PngSupported() || resource.isEmpty())
+        return QImage();
+    QImageReader reader(resource, "png");
+    QImage image = reader.read();
+    if (!image.isNull())
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 ScopedOverride<bool> PngView::WithoutPngSupport() {
@@ -30,7 +35,11 @@ void PngView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Button));
     if (picture.isNull())
         return;
+    const QSize device = size() * devicePixelRatioF();
+    const bool enlarged = device.width() > picture.width() || device.height() > picture.height();
+    if (enlarged && large.isNull() && !largeResource.isEmpty())
+        large = Read(largeResource);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(rect(), picture);
+    painter.drawImage(rect(), enlarged && !large.isNull() ? large : picture);
 }

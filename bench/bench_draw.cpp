@@ -1,7 +1,8 @@
 // Measures the draw as the audience sees it, each figure against a baseline
 // of the same run:
 // - photos painted per second with phone photos (12 and 24 megapixels),
-//   against the same with small photos;
+//   against the same with small photos, in the window and in full screen
+//   on a 1920 x 1080 and a 3840 x 2160 screen;
 // - the window thread's longest busy stretch while flipping;
 // - the time from the Stop press to the winner's entry in the winner list;
 // - the gaps between photos on display at the end of a cycle of 100,000
@@ -11,7 +12,9 @@
 // its own.
 //
 //     bench_draw                  all of it
-//     bench_draw --flip FOLDER S  one flipping of S seconds (the child)
+//     bench_draw --flip FOLDER S [WxH]  one flipping of S seconds (the child),
+//                                 in full screen on a W x H screen if given
+//     bench_draw --stop           the Stop alone
 
 #include "JpegWriter.h"
 #include "ProcessStatus.h"
@@ -127,9 +130,12 @@ private:
 
 // The child: flips the folder's photos for a while, then prints the photos
 // painted per second, the longest busy stretch in ms and the peak memory in kB.
-int Flip(const QByteArray& folder, int seconds) {
+int Flip(const QByteArray& folder, int seconds, bool fullScreen) {
     RaffleWindow window(folder);
-    window.show();
+    if (fullScreen)
+        window.EnterFullScreen();
+    else
+        window.show();
     RunFor(300);
     Watch watch(window.photoBox);
     auto* app = static_cast<TimedApplication*>(qApp);
@@ -151,10 +157,14 @@ struct Flipping {
     double peakMb = 0;
 };
 
-Flipping FlipInChild(const QString& folder, int seconds) {
+// screen: full screen on a screen of that size; empty for the window.
+Flipping FlipInChild(const QString& folder, int seconds, QSize screen = QSize()) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {"--flip", folder, QString::number(seconds)});
+    QStringList arguments = {"--flip", folder, QString::number(seconds)};
+    if (!screen.isEmpty())
+        arguments << QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(seconds * 1000 + 60000);
     const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
     if (figures.size() != 3)
@@ -183,14 +193,24 @@ void MeasurePace() {
     const QString twentyFour = MakeFolder(dir, QSize(6000, 4000), kPhotos);
     printf("pace: %d photos each, flipped for %d s from the Start press (the first cycle decodes every photo)\n",
            kPhotos, kSeconds);
-    const Flipping base = FlipInChild(small, kSeconds);
-    printf("  small 200 x 150:  %.2f photos painted/s, longest busy stretch %.2f ms, peak %.1f MB (baseline)\n",
-           base.paintedPerSecond, base.longestBusyMs, base.peakMb);
-    for (const auto& [name, folder] : {std::pair{"12 MP 4000 x 3000", twelve}, std::pair{"24 MP 6000 x 4000", twentyFour}}) {
-        const Flipping big = FlipInChild(folder, kSeconds);
+    const auto report = [](const char* name, const Flipping& flipping, const Flipping& base) {
         printf("  %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms, peak %.1f MB\n",
-               name, big.paintedPerSecond, 100 * big.paintedPerSecond / base.paintedPerSecond, big.longestBusyMs,
-               big.peakMb);
+               name, flipping.paintedPerSecond, 100 * flipping.paintedPerSecond / base.paintedPerSecond,
+               flipping.longestBusyMs, flipping.peakMb);
+    };
+    const Flipping base = FlipInChild(small, kSeconds);
+    printf("  window, small 200 x 150: %.2f photos painted/s, longest busy stretch %.2f ms, peak %.1f MB (baseline)\n",
+           base.paintedPerSecond, base.longestBusyMs, base.peakMb);
+    report("window, 12 MP 4000 x 3000", FlipInChild(twelve, kSeconds), base);
+    report("window, 24 MP 6000 x 4000", FlipInChild(twentyFour, kSeconds), base);
+    for (const QSize screen : {QSize(1920, 1080), QSize(3840, 2160)}) {
+        const Flipping fullBase = FlipInChild(small, kSeconds, screen);
+        printf("  full screen %d x %d, small 200 x 150: %.2f photos painted/s, longest busy stretch %.2f ms, peak "
+               "%.1f MB (baseline)\n",
+               screen.width(), screen.height(), fullBase.paintedPerSecond, fullBase.longestBusyMs, fullBase.peakMb);
+        const QByteArray name = QStringLiteral("full screen %1 x %2, 12 MP 4000 x 3000")
+                                    .arg(screen.width()).arg(screen.height()).toUtf8();
+        report(name.constData(), FlipInChild(twelve, kSeconds, screen), fullBase);
     }
 }
 
@@ -201,15 +221,25 @@ void MeasureStop() {
     RaffleWindow window(QFile::encodeName(folder) + '/');
     window.show();
     RunFor(300);
+    ShowTag painted;
+    QObject::connect(window.photoBox, &PhotoView::Painted, [&](ShowTag tag) { painted = tag; });
     std::vector<double> latencies;
     for (int round = 0; round < 15; ++round) {
         window.startStopButton->click();
         RunFor(300 + round * 17);
+        // A Stop before the draw's first photo is painted moves nobody.
+        while (painted.draw != round + 1)
+            RunFor(10);
         const int winners = window.winnerList->Count();
         const Clock::time_point stop = Clock::now();
         window.startStopButton->click();
-        while (window.winnerList->Count() == winners)
+        while (window.winnerList->Count() == winners) {
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+            if (Ms(Clock::now() - stop) > 5000) {
+                fprintf(stderr, "stop: no winner in round %d\n", round);
+                break;
+            }
+        }
         latencies.push_back(Ms(Clock::now() - stop));
     }
     std::sort(latencies.begin(), latencies.end());
@@ -268,10 +298,29 @@ void MeasureLongCycle() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Full screen flips on an offscreen screen of the size asked for.
+    const bool fullScreen = argc == 5 && strcmp(argv[1], "--flip") == 0;
+    QTemporaryDir configDir;
+    if (fullScreen) {
+        const QStringList size = QString::fromLatin1(argv[4]).split(u'x');
+        QFile config(configDir.filePath(QStringLiteral("screens.json")));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral(R"({"screens": [{"name": "projector", "x": 0, "y": 0, "width": %1, "height": %2,
+                                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                         .arg(size.value(0), size.value(1))
+                         .toUtf8());
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     TimedApplication app(argc, argv);
-    if (argc == 4 && strcmp(argv[1], "--flip") == 0)
-        return Flip(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', atoi(argv[3]));
+    if ((argc == 4 || fullScreen) && strcmp(argv[1], "--flip") == 0)
+        return Flip(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', atoi(argv[3]), fullScreen);
+    if (argc == 2 && strcmp(argv[1], "--stop") == 0) {
+        MeasureStop();
+        return 0;
+    }
     MeasureLongCycle();
     MeasureStop();
     MeasurePace();

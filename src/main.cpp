@@ -20,6 +20,18 @@ int main(int argc, char** argv) {
     }
 
     Application app(argc, argv);
+    // The screen named is looked for once the display is open.
+    QScreen* screen = nullptr;
+    if (!commandLine.Screen().isEmpty()) {
+        screen = Application::ScreenNamed(commandLine.Screen());
+        if (!screen) {
+            const QByteArray message = CommandLine::ProgramName() + ": no screen named '" +
+                                       commandLine.Screen().toUtf8() + "'; the screens are: " +
+                                       Application::ScreenNames().join(", ").toUtf8() + "\n";
+            fputs(message.constData(), stderr);
+            return CommandLine::kUsageError;
+        }
+    }
     // Before the folder dialog, whose buttons are Qt's.
     Translations::Install(app);
     // The title captions the error box, which ListCandidates may already need.
@@ -39,7 +51,11 @@ int main(int argc, char** argv) {
     }
 
     RaffleWindow form(photoFolder);
-    form.show();
+    form.StartOn(screen);
+    if (commandLine.FullScreen())
+        form.EnterFullScreen();
+    else
+        form.show();
     const int status = app.exec();
     return status;
 }

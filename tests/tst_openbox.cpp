@@ -1,13 +1,10 @@
 // The real executable under a real window manager (openbox) on a virtual X
 // display: the window's outer frame, title bar included, is centred.
 
+#include "Openbox.h"
 #include "RaffleProcess.h"
 #include "TestFolder.h"
 
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 class OpenboxTest : public QObject {
@@ -15,15 +12,11 @@ class OpenboxTest : public QObject {
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void outerFrameIsCentredAndStays_data();
     void outerFrameIsCentredAndStays();
 
 private:
-    static void SetDesktopDpi(int dpi);
-
-    QTemporaryDir home;
-    QProcess openbox;
+    Openbox openbox;
     TestFolder folder;
 };
 
@@ -35,38 +28,9 @@ constexpr QSize kScreen(1280, 800);
 }  // namespace
 
 void OpenboxTest::initTestCase() {
-    // openbox's own defaults, not whatever the user running the tests has set up.
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-    openbox.setProcessChannelMode(QProcess::MergedChannels);
-    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY2(openbox.waitForStarted(), "openbox is not installed");
-    // A window manager announces itself with a check window on the root.
-    QElapsedTimer waiting;
-    waiting.start();
-    while (!RaffleProcess::Run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains(u'#')) {
-        QVERIFY2(openbox.state() == QProcess::Running, openbox.readAll().constData());
-        QVERIFY2(waiting.elapsed() < 10000, "openbox did not take over the display");
-        QTest::qWait(50);
-    }
+    QVERIFY2(openbox.Start(), qPrintable(openbox.Failure()));
     for (const char* name : {"甲.JPG", "乙.JPG", "Dora.JPG"})
         folder.SolidPhoto(name, QSize(50, 50), Qt::red);
-}
-
-void OpenboxTest::cleanupTestCase() {
-    openbox.terminate();
-    openbox.waitForFinished();
-}
-
-void OpenboxTest::SetDesktopDpi(int dpi) {
-    // Qt reads Xft.dpi at start and scales by dpi / 96. openbox holds the
-    // display open, so the setting outlives xrdb's own connection.
-    QTemporaryDir dir;
-    QFile resources(dir.filePath(QStringLiteral("resources")));
-    QVERIFY(resources.open(QIODevice::WriteOnly));
-    resources.write("Xft.dpi: " + QByteArray::number(dpi) + '\n');
-    resources.close();
-    RaffleProcess::Run(QStringLiteral("xrdb"), {"-nocpp", "-merge", resources.fileName()});
 }
 
 void OpenboxTest::outerFrameIsCentredAndStays_data() {
@@ -79,7 +43,7 @@ void OpenboxTest::outerFrameIsCentredAndStays_data() {
 void OpenboxTest::outerFrameIsCentredAndStays() {
     QFETCH(int, dpi);
     QFETCH(int, clientWidth);
-    SetDesktopDpi(dpi);
+    Openbox::SetDesktopDpi(dpi);
 
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());

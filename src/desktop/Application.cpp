@@ -2,6 +2,8 @@
 
 #include "widgets/ErrorBox.h"
 
+#include <QScreen>
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -12,6 +14,20 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         ErrorBox::ShowLater(ErrorBox::MessageOf(std::current_exception()));
         return false;
     }
+}
+
+QScreen* Application::ScreenNamed(const QString& name) {
+    for (QScreen* screen : screens())
+        if (screen->name() == name)
+            return screen;
+    return nullptr;
+}
+
+QStringList Application::ScreenNames() {
+    QStringList names;
+    for (const QScreen* screen : screens())
+        names << screen->name();
+    return names;
 }
 
 QString Application::Title() {

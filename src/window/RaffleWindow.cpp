@@ -3,6 +3,8 @@
 #include "desktop/Application.h"
 #include "desktop/FolderListing.h"
 #include "desktop/FontSubstitutes.h"
+#include "desktop/LayoutScale.h"
+#include "desktop/PointerHider.h"
 #include "desktop/WebOpener.h"
 #include "desktop/WindowManagerFrame.h"
 #include "photo/PhotoLoader.h"
@@ -15,7 +17,9 @@
 #include "widgets/TextLabel.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QWindow>
 
 #include <optional>
@@ -34,6 +38,7 @@ RaffleWindow::RaffleWindow(const QByteArray& programFolder, DrawModel::Seams sea
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       programFolder(programFolder) {
     LoadLayout();
+    SetUpFullScreen();
     if (!photos) {
         loader = std::make_unique<PhotoLoader>(PhotoView::PaletteDisplay(), seams.startThread);
         photos = loader.get();
@@ -94,31 +99,34 @@ void RaffleWindow::LoadLayout() {
     link.setUnderline(true);
     const QColor red(255, 0, 0);
 
-    photoBox = new PhotoView(this, QRect(240, 128, 209, 193));
-    greetingStart = new TextLabel(this, QStringLiteral("祝大家"), greeting, QRect(200, 48, 108, 37));
+    photoBox = Place(new PhotoView(this, QRect(240, 128, 209, 193)));
+    greetingStart = Place(new TextLabel(this, QStringLiteral("祝大家"), greeting, QRect(200, 48, 108, 37)));
     greetingStart->SetTextColor(red);
-    oxPicture = new PngView(this, QStringLiteral(":/banner.png"), QRect(315, 40, 57, 49));
-    greetingEnd = new TextLabel(this, QStringLiteral("年大吉"), greeting, QRect(384, 48, 108, 37));
+    oxPicture = Place(new PngView(this, QStringLiteral(":/banner.png"), QRect(315, 40, 57, 49),
+                                  QStringLiteral(":/banner-large.png")));
+    greetingEnd = Place(new TextLabel(this, QStringLiteral("年大吉"), greeting, QRect(384, 48, 108, 37)));
     greetingEnd->SetTextColor(red);
-    credits = new TextLabel(this, CreditsLine(), windowFont, QRect(200, 427, 162, 12));
-    makerLink = new TextLabel(this, MakerAddress(), link, QRect(370, 426, 126, 12));
+    credits = Place(new TextLabel(this, CreditsLine(), windowFont, QRect(200, 427, 162, 12)));
+    makerLink = Place(new TextLabel(this, MakerAddress(), link, QRect(370, 426, 126, 12)));
     makerLink->SetTextColor(QColor(0, 0, 255));
     makerLink->setCursor(Qt::PointingHandCursor);
-    startStopButton = new PushButton(this, StartCaption(), QRect(304, 344, 75, 25));
+    startStopButton = Place(new PushButton(this, StartCaption(), QRect(304, 344, 75, 25)));
 
     // Both columns carry the form designer's default caption of its first
     // panel ("Panel" and its number); their children always cover it.
     const QString columnCaption = QStringLiteral("Panel%1").arg(1);
-    candidateColumn = new BevelPanel(this, columnCaption, QRect(0, 0, 185, kClientHeight));
+    candidateColumn = Place(new BevelPanel(this, columnCaption, QRect(0, 0, 185, kClientHeight)));
     const QRect inner = candidateColumn->InnerRect();
-    candidateHeading = new TextLabel(candidateColumn, QStringLiteral("参与人员"), windowFont, QRect(inner.left(), inner.top(), inner.width(), 18));
+    const QRect heading(inner.left(), inner.top(), inner.width(), 18);
+    const QRect list(inner.left(), inner.top() + 18, inner.width(), inner.height() - 18);
+    candidateHeading = Place(new TextLabel(candidateColumn, QStringLiteral("参与人员"), windowFont, heading));
     candidateHeading->SetCentered(true);
-    candidateList = new ListBox(candidateColumn, QRect(inner.left(), inner.top() + 18, inner.width(), inner.height() - 18));
+    candidateList = Place(new ListBox(candidateColumn, list));
 
-    winnerColumn = new BevelPanel(this, columnCaption, QRect(kClientWidth - 185, 0, 185, kClientHeight));
-    winnerHeading = new TextLabel(winnerColumn, QStringLiteral("中奖人员"), windowFont, QRect(inner.left(), inner.top(), inner.width(), 18));
+    winnerColumn = Place(new BevelPanel(this, columnCaption, QRect(kClientWidth - 185, 0, 185, kClientHeight)));
+    winnerHeading = Place(new TextLabel(winnerColumn, QStringLiteral("中奖人员"), windowFont, heading));
     winnerHeading->SetCentered(true);
-    winnerList = new ListBox(winnerColumn, QRect(inner.left(), inner.top() + 18, inner.width(), inner.height() - 18));
+    winnerList = Place(new ListBox(winnerColumn, list));
 
     for (TextLabel* label : {greetingStart, greetingEnd, credits, makerLink})
         label->SizeToText();
@@ -131,6 +139,40 @@ void RaffleWindow::LoadLayout() {
 
     connect(startStopButton, &PushButton::clicked, this, [this] { ErrorBox::Guard([this] { StartOrStop(); }); });
     connect(makerLink, &TextLabel::Clicked, this, [this] { ErrorBox::Guard([this] { OpenMakerLink(); }); });
+}
+
+template <class Control>
+Control* RaffleWindow::Place(Control* control) {
+    placements.push_back({control, control->geometry(), control->font()});
+    return control;
+}
+
+// Every control at k times its place and size in the layout, its text at k
+// times its size, the layout's origin at origin in the window.
+void RaffleWindow::ApplyScale(qreal k, QPoint origin) {
+    if (k == scale && origin == layoutOrigin)
+        return;
+    scale = k;
+    layoutOrigin = origin;
+    for (const Placement& placement : placements) {
+        QFont font = placement.font;
+        if (font.pixelSize() > 0)
+            font.setPixelSize(qRound(font.pixelSize() * k));
+        placement.control->setFont(font);
+        QRect bounds = LayoutScale::Scaled(placement.bounds, k);
+        if (placement.control->parentWidget() == this)
+            bounds.translate(origin);
+        placement.control->setGeometry(bounds);
+    }
+    // Self-sizing labels keep their left and top edges and take the size of
+    // their text in the font they now have.
+    for (TextLabel* label : {greetingStart, greetingEnd, credits, makerLink})
+        label->SizeToText();
+    for (BevelPanel* column : {candidateColumn, winnerColumn})
+        column->SetScale(k);
+    for (ListBox* list : {candidateList, winnerList})
+        list->SetScale(k);
+    photoBox->SetScale(k);
 }
 
 void RaffleWindow::ListCandidates() {
@@ -161,6 +203,102 @@ QPoint RaffleWindow::CentredPosition(const QSize& desktop, const QSize& outer) {
     return QPoint(qMax(0, (desktop.width() - outer.width()) / 2), qMax(0, (desktop.height() - outer.height()) / 2));
 }
 
+void RaffleWindow::StartOn(QScreen* screen) {
+    startScreen = screen;
+    if (screen && windowHandle())
+        windowHandle()->setScreen(screen);
+}
+
+void RaffleWindow::ToggleFullScreen() {
+    if (isFullScreen())
+        LeaveFullScreen();
+    else
+        EnterFullScreen();
+}
+
+void RaffleWindow::EnterFullScreen() {
+    if (isFullScreen())
+        return;
+    // Started in full screen: the window's place is found first, so that
+    // leaving full screen puts the window there.
+    if (!placed) {
+        placed = true;
+        create();
+        PlaceOnDesktop();
+    }
+    windowPosition = geometry().topLeft();
+    // A window of fixed size is one the window manager will not make cover
+    // the screen.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showFullScreen();
+    leaveShortcut->setEnabled(true);
+    pointerHider->SetActive(true);
+}
+
+void RaffleWindow::LeaveFullScreen() {
+    if (!isFullScreen())
+        return;
+    pointerHider->SetActive(false);
+    leaveShortcut->setEnabled(false);
+    showNormal();
+    setFixedSize(kClientWidth, kClientHeight);
+    // Where it was: window managers do not all remember it.
+    setGeometry(QRect(windowPosition, size()));
+}
+
+void RaffleWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // In full screen the layout is as large as fits, centred, with the
+    // window colour around it; otherwise the window is the layout.
+    const QSize layout(kClientWidth, kClientHeight);
+    const qreal k = isFullScreen() ? LayoutScale::ToFit(size(), layout) : 1.0;
+    const QSize scaled = LayoutScale::Scaled(QRect(QPoint(0, 0), layout), k).size();
+    ApplyScale(k, isFullScreen() ? QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2) : QPoint());
+}
+
+void RaffleWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        resizeEvent(nullptr);
+}
+
+bool RaffleWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == greetingStart || watched == oxPicture || watched == greetingEnd)) {
+        ToggleFullScreen();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RaffleWindow::SetUpFullScreen() {
+    auto* toggle = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    connect(toggle, &QShortcut::activated, this, &RaffleWindow::ToggleFullScreen);
+    // Only in full screen: in the window Esc stays the lists' own.
+    leaveShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    leaveShortcut->setEnabled(false);
+    connect(leaveShortcut, &QShortcut::activated, this, &RaffleWindow::LeaveFullScreen);
+    for (QWidget* banner : std::initializer_list<QWidget*>{greetingStart, oxPicture, greetingEnd})
+        banner->installEventFilter(this);
+    pointerHider = new PointerHider(this);
+    // A projector unplugged in full screen: back to the window, on a screen
+    // that is still there.
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* removed) {
+        if (!isFullScreen() || !windowHandle() || windowHandle()->screen() != removed)
+            return;
+        LeaveFullScreen();
+        if (QScreen* primary = QGuiApplication::primaryScreen(); primary && primary != removed) {
+            windowHandle()->setScreen(primary);
+            move(primary->geometry().topLeft() + CentredPosition(primary->size(), frameGeometry().size()));
+        }
+    });
+}
+
+bool RaffleWindow::PointerHidden() const {
+    return pointerHider->Hidden();
+}
+
 void RaffleWindow::showEvent(QShowEvent* event) {
     if (!placed) {
         placed = true;
@@ -170,19 +308,21 @@ void RaffleWindow::showEvent(QShowEvent* event) {
 }
 
 void RaffleWindow::PlaceOnDesktop() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = startScreen ? startScreen.data() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // Measured from the primary screen's origin over the whole virtual desktop.
+    // Centred on the screen chosen at start; otherwise over the whole
+    // virtual desktop, measured from the primary screen's origin.
     const QPoint origin = screen->geometry().topLeft();
-    if (PlaceByWindowManagerFrame(origin))
+    const std::optional<QSize> area = startScreen ? std::optional(screen->geometry().size()) : std::nullopt;
+    if (PlaceByWindowManagerFrame(origin, area))
         return;
     // No window manager to ask (none at all, offscreen, Wayland): the frame
     // is whatever Qt knows of it, which before the first map is nothing.
-    move(origin + CentredPosition(screen->virtualSize(), frameGeometry().size()));
+    move(origin + CentredPosition(area.value_or(screen->virtualSize()), frameGeometry().size()));
 }
 
-bool RaffleWindow::PlaceByWindowManagerFrame(QPoint origin) {
+bool RaffleWindow::PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area) {
     // Called before the first map: the window manager has not framed the
     // window yet, so ask it what the frame will be and place the frame.
     if (!windowHandle())
@@ -195,7 +335,8 @@ bool RaffleWindow::PlaceByWindowManagerFrame(QPoint origin) {
     // and a logical position can miss a device pixel at a scale of 1.5.
     // Qt keeps each screen's origin in device pixels when it scales.
     const QSize outer = frame.ClientSize().grownBy(*extents);
-    const QPoint client = origin + CentredPosition(frame.DesktopSize(), outer) + QPoint(extents->left(), extents->top());
+    const QSize desktop = area ? (QSizeF(*area) * windowHandle()->devicePixelRatio()).toSize() : frame.DesktopSize();
+    const QPoint client = origin + CentredPosition(desktop, outer) + QPoint(extents->left(), extents->top());
     const QPointF logical = QPointF(client - origin) / windowHandle()->devicePixelRatio();
     // Qt's own geometry first, so that it asks for this place rather than
     // leaving it to the window manager; then the exact device pixel.

@@ -3,9 +3,13 @@
 #include "draw/DrawModel.h"
 
 #include <QByteArray>
+#include <QFont>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class BevelPanel;
 class ListBox;
@@ -13,7 +17,10 @@ class PhotoLoader;
 class PhotoSource;
 class PhotoView;
 class PngView;
+class PointerHider;
 class PushButton;
+class QScreen;
+class QShortcut;
 class TextLabel;
 
 // The program's one window: the candidate list on the left, the winner list
@@ -52,6 +59,21 @@ public:
 
     DrawModel& Model() { return *model; }
 
+    // Before the first show: the window goes on screen, centred there,
+    // instead of centred on the whole desktop.
+    void StartOn(QScreen* screen);
+
+    // Full screen: the window covers the screen it is on, and the whole
+    // layout is drawn as large as fits, centred, the window colour around
+    // it. F11 and a double click on the banner toggle it; Esc leaves it.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void ToggleFullScreen();
+    // The layout's scale, and where its origin is in the window.
+    qreal LayoutScaleFactor() const { return scale; }
+    QPoint LayoutOrigin() const { return layoutOrigin; }
+    bool PointerHidden() const;
+
     static QString StartCaption();
     static QString StopCaption();
     static QString MakerAddress();
@@ -62,15 +84,36 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A control and its place in the layout, relative to its parent.
+    struct Placement {
+        QWidget* control;
+        QRect bounds;
+        QFont font;
+    };
+
     void LoadLayout();
+    template <class Control>
+    Control* Place(Control* control);
+    void ApplyScale(qreal k, QPoint origin);
+    void SetUpFullScreen();
     void PlaceOnDesktop();
-    bool PlaceByWindowManagerFrame(QPoint origin);
+    bool PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area);
     void ConnectModel();
 
     QByteArray programFolder;
     bool placed = false;
+    QPointer<QScreen> startScreen;
+    std::vector<Placement> placements;
+    qreal scale = 1;
+    QPoint layoutOrigin;
+    QPoint windowPosition;  // before full screen
+    QShortcut* leaveShortcut = nullptr;
+    PointerHider* pointerHider = nullptr;
     // The model goes first, then the loader it uses, then the widgets.
     std::unique_ptr<PhotoLoader> loader;
     std::unique_ptr<DrawModel> model;

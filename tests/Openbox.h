@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+// openbox managing the current X display for a test, with its own default
+// settings rather than those of whoever runs the tests.
+class Openbox {
+public:
+    // Starts it and waits until it has taken over the display; false (and
+    // why, in Failure()) when it did not.
+    bool Start();
+    QString Failure() const { return failure; }
+    ~Openbox();
+
+    // Sets the desktop's Xft.dpi, which Qt reads at start and scales by.
+    static void SetDesktopDpi(int dpi);
+
+private:
+    QTemporaryDir home;
+    QProcess process;
+    QString failure;
+};

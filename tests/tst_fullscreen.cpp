@@ -1,0 +1,135 @@
+// Full screen on a projector's screen (1920 x 1080), under openbox: the
+// whole layout scaled up sharp, and the window back in its place after.
+
+#include "JpegWriter.h"
+#include "Openbox.h"
+#include "RaffleProcess.h"
+#include "TestFolder.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+class FullScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void layoutIsScaledToTheScreen();
+    void stripesKeepTheirContrast();
+    void f11GivesTheWindowBackInItsPlace();
+
+private:
+    Openbox openbox;
+};
+
+namespace {
+
+// The screen xvfb-run gives the test (see tests/CMakeLists.txt).
+constexpr QSize kScreen(1920, 1080);
+
+// The layout's scale on that screen, and the photo box's place there: the
+// layout of 688 x 453 as large as fits, centred.
+const double kScale = std::min(1920.0 / 688, 1080.0 / 453);
+const QRectF kPhotoBox((1920 - 688 * kScale) / 2 + 240 * kScale, (1080 - 453 * kScale) / 2 + 128 * kScale,
+                       209 * kScale, 193 * kScale);
+
+// Starts Start and Stop once, so that a photo stays on display.
+void DrawOnce(RaffleProcess& raffle) {
+    raffle.Key(QStringLiteral("space"));
+    QTest::qWait(600);
+    raffle.Key(QStringLiteral("space"));
+    QTest::qWait(400);
+}
+
+}  // namespace
+
+void FullScreenTest::initTestCase() {
+    QVERIFY2(openbox.Start(), qPrintable(openbox.Failure()));
+}
+
+void FullScreenTest::layoutIsScaledToTheScreen() {
+    TestFolder folder;
+    const QColor magenta(255, 0, 255);
+    folder.SolidPhoto("only.JPG", QSize(2000, 1500), magenta);
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
+    QTest::qWait(500);
+    QCOMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    DrawOnce(raffle);
+
+    // The photo, stretched over the box, shows where the box is.
+    const QImage screen = raffle.Grab();
+    QRect box;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (qRed(screen.pixel(x, y)) > 200 && qGreen(screen.pixel(x, y)) < 60 && qBlue(screen.pixel(x, y)) > 200)
+                box |= QRect(x, y, 1, 1);
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 1; };
+    QVERIFY2(near(box.x(), kPhotoBox.x()) && near(box.y(), kPhotoBox.y()) && near(box.width(), kPhotoBox.width()) &&
+                 near(box.height(), kPhotoBox.height()),
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+void FullScreenTest::stripesKeepTheirContrast() {
+    // Black and white stripes 4 device pixels wide in the full-screen box:
+    // 3.5 times the box in the photo, so 14 pixels wide there. Made for the
+    // window's small box (a decode at 1/8) and enlarged, they would blur
+    // into grey.
+    const QSize photo(qRound(kPhotoBox.width() * 3.5), qRound(kPhotoBox.height() * 3.5));
+    QImage stripes(photo, QImage::Format_RGB888);
+    for (int x = 0; x < photo.width(); ++x)
+        for (int y = 0; y < photo.height(); ++y)
+            stripes.setPixel(x, y, (x / 14) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    TestFolder folder;
+    folder.Photo("stripes.JPG", stripes);
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
+    QTest::qWait(500);
+    DrawOnce(raffle);
+
+    // The middle of each stripe, along the middle row of the box.
+    const QImage screen = raffle.Grab();
+    const int row = qRound(kPhotoBox.center().y());
+    int pairs = 0;
+    int sharp = 0;
+    int previous = -1;
+    for (double x = kPhotoBox.left() + 2; x + 2 < kPhotoBox.right(); x += 4) {
+        const int grey = qGray(screen.pixel(int(x), row));
+        if (previous >= 0) {
+            ++pairs;
+            sharp += std::abs(grey - previous) >= 160;
+        }
+        previous = grey;
+    }
+    QVERIFY2(pairs > 100 && sharp >= pairs * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(sharp).arg(pairs)));
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+void FullScreenTest::f11GivesTheWindowBackInItsPlace() {
+    TestFolder folder;
+    folder.SolidPhoto("a.JPG", QSize(50, 50), Qt::red);
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    const QRect window = raffle.Geometry();
+    QCOMPARE(window.size(), QSize(688, 453));
+    raffle.Key(QStringLiteral("F11"));
+    QTRY_COMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    raffle.Key(QStringLiteral("F11"));
+    QTRY_COMPARE(raffle.Geometry(), window);
+    // And once more, by a double click on the banner, and back by Esc.
+    const QPoint banner = window.topLeft() + QPoint(250, 66);
+    RaffleProcess::Run(QStringLiteral("xdotool"), {"mousemove", QString::number(banner.x()), QString::number(banner.y()),
+                                                   "click", "--repeat", "2", "--delay", "80", "1"});
+    QTRY_COMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    raffle.Key(QStringLiteral("Escape"));
+    QTRY_COMPARE(raffle.Geometry(), window);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+QTEST_GUILESS_MAIN(FullScreenTest)
+#include "tst_fullscreen.moc"

@@ -1,9 +1,10 @@
 #include "FolderListing.h"
 
+#include "Gb18030.h"
+
 #include <QStringDecoder>
 
 #include <dirent.h>
-#include <iconv.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -40,19 +41,8 @@ QString FolderListing::DecodeName(const QByteArray& bytes) {
     if (!utf8.hasError())
         return text;
 
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
-    if (cd != iconv_t(-1)) {
-        QByteArray in = bytes;
-        QByteArray out(bytes.size() * 4 + 4, Qt::Uninitialized);
-        char* inPtr = in.data();
-        char* outPtr = out.data();
-        size_t inLeft = size_t(in.size());
-        size_t outLeft = size_t(out.size());
-        const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0;
-        iconv_close(cd);
-        if (ok)
-            return QString::fromUtf8(out.constData(), out.size() - qsizetype(outLeft));
-    }
+    if (const std::optional<QString> gb18030 = Gb18030::Decode(bytes))
+        return *gb18030;
     // Valid in neither: still listed, with replacement characters.
     return QString::fromUtf8(bytes);
 }

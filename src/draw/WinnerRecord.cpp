@@ -38,8 +38,7 @@ QString CsvField(QString text) {
 // opened in spreadsheet programs: a field that would start a formula there
 // gets a leading apostrophe, the usual defence against CSV injection.
 QString TextField(const QString& text) {
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+    if (!text.isEmpty() && QLatin1String(WinnerRecord::kFormulaStarts).contains(text.front()))
         return CsvField(u'\'' + text);
     return CsvField(text);
 }

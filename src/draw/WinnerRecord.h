@@ -17,6 +17,9 @@ class WinnerRecord {
 public:
     static constexpr char kFileName[] = "winners.csv";
     static constexpr char kHeader[] = "时间,轮次,姓名,文件名";
+    // What a spreadsheet program reads as the start of a formula: a name or
+    // file name that starts with one is written after an apostrophe.
+    static constexpr char kFormulaStarts[] = "=+-@\t\r";
 
     // photoFolder ends in '/'. Touches nothing on disk.
     explicit WinnerRecord(QByteArray photoFolder);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One line of the winner record.
+struct RecordedWinner {
+    QString time;  // as written, e.g. 2026-12-13T20:15:03+08:00
+    int draw = 0;
+    QString name;
+    QString fileName;  // the photo's file name as text
+};
+
+// What a winner record holds: its winners in the file's order, and for each
+// line passed over one line saying where and why, never whose (names may
+// hold line breaks), e.g. "line 7: cut short".
+struct RecordReading {
+    std::vector<RecordedWinner> winners;
+    QStringList skipped;
+};
+
+// Reads a winner record back, as WinnerRecord writes it or as a
+// spreadsheet program saves it again: UTF-8 with or without a byte-order
+// mark, or GBK; CRLF, LF or CR line ends; fields quoted or not; the header
+// line there or not. A line cut short at the end (a crash while writing)
+// or damaged is passed over and named in skipped. Holds no state: any
+// thread.
+class RecordReader {
+public:
+    // Never fails: whatever the bytes, a reading.
+    static RecordReading Parse(const QByteArray& bytes);
+
+    // Reads the file at path, a regular file only, and never changes it. A
+    // missing file reads as empty; one that cannot be read gives one line
+    // in skipped.
+    static RecordReading Read(const QByteArray& path);
+};

@@ -1,0 +1,197 @@
+// The winner record read back: as the program writes it, as a spreadsheet
+// program saves it again, cut short by a crash, or damaged.
+
+#include "TestFolder.h"
+#include "draw/RecordReader.h"
+#include "draw/WinnerRecord.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using Winners = QList<QStringList>;  // each: draw, name, file name
+
+class RecordReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void readsBackWhatTheProgramWrote();
+    void readLeavesTheFileAlone();
+    void readOfNoRecord_data();
+    void readOfNoRecord();
+};
+
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+const QByteArray kHeader = "时间,轮次,姓名,文件名\r\n";
+const QByteArray kTime = "2026-12-13T20:15:03+08:00";
+// In GBK, as a spreadsheet program on a Chinese Windows desktop saves them.
+const QByteArray kGbkHeader = "\"\xca\xb1\xbc\xe4\",\"\xc2\xd6\xb4\xce\",\"\xd0\xd5\xc3\xfb\",\"\xce\xc4\xbc\xfe\xc3\xfb\"\r\n";
+const QByteArray kGbkZhangSan = "\xd5\xc5\xc8\xfd";  // 张三
+const QByteArray kGbkLiSi = "\xc0\xee\xcb\xc4";      // 李四
+const QByteArray kGbkLu = "\xc2\xac";                // 卢, whose bytes are also valid UTF-8 (¬)
+
+Winners Listed(const RecordReading& reading) {
+    Winners winners;
+    for (const RecordedWinner& winner : reading.winners)
+        winners << QStringList{QString::number(winner.draw), winner.name, winner.fileName};
+    return winners;
+}
+
+QByteArray FileBytes(const QByteArray& path) {
+    QFile file(QFile::decodeName(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+void RecordReaderTest::parse_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Winners>("winners");
+    QTest::addColumn<QStringList>("skipped");
+
+    const QByteArray two = kTime + ",1,张三,张三.JPG\r\n" + kTime + ",2,Dora,Dora.JPG\r\n";
+    const Winners zhangAndDora = {{"1", "张三", "张三.JPG"}, {"2", "Dora", "Dora.JPG"}};
+    QTest::newRow("as the program writes it") << kBom + kHeader + two << zhangAndDora << QStringList();
+    QTest::newRow("byte-order mark removed") << kHeader + two << zhangAndDora << QStringList();
+    QTest::newRow("header missing") << two << zhangAndDora << QStringList();
+    QTest::newRow("header in other words") << "Time,Draw,Name,File\r\n" + two << zhangAndDora << QStringList();
+    QTest::newRow("LF line ends") << kBom + QByteArray(kHeader + two).replace("\r\n", "\n") << zhangAndDora
+                                  << QStringList();
+    QTest::newRow("CR line ends") << kBom + QByteArray(kHeader + two).replace("\r\n", "\r") << zhangAndDora
+                                  << QStringList();
+    QTest::newRow("extra columns") << kHeader + kTime + ",1,张三,张三.JPG,,note\r\n" + kTime + ",2,Dora,Dora.JPG,x\r\n"
+                                   << zhangAndDora << QStringList();
+    QTest::newRow("blank lines and empty rows")
+        << kBom + kHeader + "\r\n" + kTime + ",1,张三,张三.JPG\r\n,,,\r\n \r\n" + kTime + ",2,Dora,Dora.JPG\r\n\r\n"
+        << zhangAndDora << QStringList();
+
+    QTest::newRow("GBK from a spreadsheet, quoted")
+        << kGbkHeader + "\"" + kTime + "\",\"1\",\"" + kGbkZhangSan + "\",\"" + kGbkZhangSan + ".JPG\"\r\n\"" + kTime +
+               "\",\"2\",\"" + kGbkLiSi + "\",\"" + kGbkLiSi + ".JPG\"\r\n"
+        << Winners{{"1", "张三", "张三.JPG"}, {"2", "李四", "李四.JPG"}} << QStringList();
+    QTest::newRow("GBK line that is also valid UTF-8")
+        << kGbkHeader + kTime + ",1," + kGbkLu + "," + kGbkLu + ".JPG\r\n" + kTime + ",2," + kGbkZhangSan + "," +
+               kGbkZhangSan + ".JPG\r\n"
+        << Winners{{"1", "卢", "卢.JPG"}, {"2", "张三", "张三.JPG"}} << QStringList();
+
+    QTest::newRow("torn last line") << kBom + kHeader + two + kTime + ",3,Ca" << zhangAndDora
+                                    << QStringList{"line 4: cut short"};
+    QTest::newRow("torn inside a character") << kHeader + two + kTime + ",3,李四,李\xe5\x9b" << zhangAndDora
+                                             << QStringList{"line 4: cut short"};
+    QTest::newRow("torn inside a quoted name")
+        << kBom + kHeader + two + kTime + ",3,\"Wang, \"\"Ti" << zhangAndDora << QStringList{"line 4: cut short"};
+    // The next run's first line starts on a line of its own.
+    QTest::newRow("torn line, then later lines")
+        << kBom + kHeader + kTime + ",1,张三,张\xe5\x9b\r\n" + kTime + ",2,\"Wang, \"\"Ti\r\n" + kTime +
+               ",3,Dora,Dora.JPG\r\n" + kTime + ",4,李四,李四.JPG\r\n"
+        << Winners{{"3", "Dora", "Dora.JPG"}, {"4", "李四", "李四.JPG"}}
+        << QStringList{"line 2: not valid text", "line 3: unterminated quote"};
+    QTest::newRow("unreadable lines in the middle")
+        << kBom + kHeader + kTime + ",1,张三,张三.JPG\r\n" + kTime + ",2,Anne\r\n" + kTime + ",x,Anne,Anne.JPG\r\n" +
+               kTime + ",0,Anne,Anne.JPG\r\n" + kTime + ",2,Anne,\r\n" + kTime + ",2,Dora,Dora.JPG\r\n"
+        << Winners{{"1", "张三", "张三.JPG"}, {"2", "Dora", "Dora.JPG"}}
+        << QStringList{"line 3: too few fields", "line 4: bad draw number", "line 5: bad draw number",
+                       "line 6: no file name"};
+    QTest::newRow("bytes of no encoding") << kHeader + kTime + ",1,\xff\xfe,x.JPG\r\n" + two << zhangAndDora
+                                          << QStringList{"line 2: not valid text"};
+
+    QTest::newRow("name with comma and quote")
+        << kBom + kHeader + kTime + ",5,\"Wang, \"\"Tiger\"\"\",\"Wang, \"\"Tiger\"\".JPG\"\r\n"
+        << Winners{{"5", "Wang, \"Tiger\"", "Wang, \"Tiger\".JPG"}} << QStringList();
+    QTest::newRow("name with line breaks, lines counted on")
+        << kBom + kHeader + kTime + ",1,\"a\r\nb\nc\",a.JPG\r\n" + kTime + ",2\r\n"
+        << Winners{{"1", "a\r\nb\nc", "a.JPG"}} << QStringList{"line 5: too few fields"};
+    QTest::newRow("formula guards removed")
+        << kBom + kHeader + kTime + ",1,'=1+2,'=1+2.JPG\r\n" + kTime + ",2,'-1,'@x.JPG\r\n" + kTime +
+               ",3,\"'\tx\",\"'\rx.JPG\"\r\n"
+        << Winners{{"1", "=1+2", "=1+2.JPG"}, {"2", "-1", "@x.JPG"}, {"3", "\tx", "\rx.JPG"}} << QStringList();
+    QTest::newRow("apostrophe of a name kept") << kTime + ",1,'Anne,'Anne.JPG\r\n" + kTime + ",2,',''.JPG\r\n"
+                                               << Winners{{"1", "'Anne", "'Anne.JPG"}, {"2", "'", "''.JPG"}}
+                                               << QStringList();
+
+    QTest::newRow("empty file") << QByteArray() << Winners() << QStringList();
+    QTest::newRow("only the header") << kBom + kHeader << Winners() << QStringList();
+}
+
+void RecordReaderTest::parse() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(Winners, winners);
+    QFETCH(QStringList, skipped);
+    const RecordReading reading = RecordReader::Parse(bytes);
+    QCOMPARE(Listed(reading), winners);
+    QCOMPARE(reading.skipped, skipped);
+}
+
+void RecordReaderTest::readsBackWhatTheProgramWrote() {
+    TestFolder folder;
+    WinnerRecord record(folder.Path());
+    QVERIFY(record.Append(1, "张三", "\xd5\xc5\xc8\xfd.JPG"));
+    QVERIFY(record.Append(2, "Wang, \"Tiger\"", "Wang, \"Tiger\".JPG"));
+    QVERIFY(record.Append(3, "a\r\nb\nc", "a.JPG"));
+    QVERIFY(record.Append(4, "=HYPERLINK(\"x\")", "+1.JPG"));
+    QVERIFY(record.Append(5, "'Anne", "\tx.JPG"));
+
+    const RecordReading reading = RecordReader::Read(record.Path());
+    QCOMPARE(Listed(reading), (Winners{{"1", "张三", "张三.JPG"},
+                                       {"2", "Wang, \"Tiger\"", "Wang, \"Tiger\".JPG"},
+                                       {"3", "a\r\nb\nc", "a.JPG"},
+                                       {"4", "=HYPERLINK(\"x\")", "+1.JPG"},
+                                       {"5", "'Anne", "\tx.JPG"}}));
+    QCOMPARE(reading.skipped, QStringList());
+    for (const RecordedWinner& winner : reading.winners) {
+        const QDateTime when = QDateTime::fromString(winner.time, Qt::ISODate);
+        QVERIFY2(when.isValid() && qAbs(when.secsTo(QDateTime::currentDateTime())) < 60, qPrintable(winner.time));
+    }
+}
+
+void RecordReaderTest::readLeavesTheFileAlone() {
+    TestFolder folder;
+    const QByteArray bytes = kBom + kHeader + kTime + ",1,张三,张三.JPG\r\n" + kTime + ",2,Do";
+    const QByteArray path = folder.File("winners.csv", bytes);
+    const timespec past[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 123'456'789}};
+    QCOMPARE(utimensat(AT_FDCWD, path.constData(), past, 0), 0);
+
+    const RecordReading reading = RecordReader::Read(path);
+    QCOMPARE(Listed(reading), (Winners{{"1", "张三", "张三.JPG"}}));
+    QCOMPARE(reading.skipped, QStringList{"line 3: cut short"});
+    QCOMPARE(FileBytes(path), bytes);
+    struct stat st;
+    QCOMPARE(stat(path.constData(), &st), 0);
+    QCOMPARE(st.st_mtim.tv_sec, past[1].tv_sec);
+    QCOMPARE(st.st_mtim.tv_nsec, past[1].tv_nsec);
+}
+
+void RecordReaderTest::readOfNoRecord_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("skipped");
+    QTest::newRow("missing") << "missing" << QStringList();
+    QTest::newRow("empty") << "empty" << QStringList();
+    QTest::newRow("a folder") << "folder" << QStringList{"file unreadable: not a regular file"};
+    // Opening it for reading would wait for a writer for ever.
+    QTest::newRow("a pipe with no writer") << "pipe" << QStringList{"file unreadable: not a regular file"};
+}
+
+void RecordReaderTest::readOfNoRecord() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, skipped);
+    TestFolder folder;
+    if (kind == "empty")
+        folder.File("winners.csv");
+    else if (kind == "folder")
+        folder.Folder("winners.csv");
+    else if (kind == "pipe")
+        folder.Fifo("winners.csv");
+    const RecordReading reading = RecordReader::Read(folder.Path() + "winners.csv");
+    QVERIFY(reading.winners.empty());
+    QCOMPARE(reading.skipped, skipped);
+}
+
+QTEST_GUILESS_MAIN(RecordReaderTest)
+#include "tst_recordreader.moc"

@@ -1,16 +1,23 @@
 // The winner record read back: as the program writes it, as a spreadsheet
-// program saves it again, cut short by a crash, or damaged.
+// program saves it again, cut short by a crash, or damaged; and set aside
+// when the raffle starts anew.
 
 #include "TestFolder.h"
+#include "desktop/FolderListing.h"
+#include "draw/RecordArchive.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Winners = QList<QStringList>;  // each: draw, name, file name
 
@@ -18,12 +25,17 @@ class RecordReaderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void parse_data();
     void parse();
     void readsBackWhatTheProgramWrote();
     void readLeavesTheFileAlone();
     void readOfNoRecord_data();
     void readOfNoRecord();
+    void setAside_data();
+    void setAside();
+    void setAsideOfNoRecord_data();
+    void setAsideOfNoRecord();
 };
 
 namespace {
@@ -49,7 +61,16 @@ QByteArray FileBytes(const QByteArray& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// 2023-11-14 22:13:20 UTC.
+constexpr time_t kModified = 1'700'000'000;
+
 }  // namespace
+
+void RecordReaderTest::initTestCase() {
+    // Modification times named in local time read the same everywhere.
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
 
 void RecordReaderTest::parse_data() {
     QTest::addColumn<QByteArray>("bytes");
@@ -191,6 +212,78 @@ void RecordReaderTest::readOfNoRecord() {
     const RecordReading reading = RecordReader::Read(folder.Path() + "winners.csv");
     QVERIFY(reading.winners.empty());
     QCOMPARE(reading.skipped, skipped);
+}
+
+void RecordReaderTest::setAside_data() {
+    QTest::addColumn<QByteArray>("recordName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArrayList>("taken");
+    QTest::addColumn<QByteArray>("setAsideName");
+
+    const QByteArray record = kBom + kHeader + kTime + ",1,张三,张三.JPG\r\n2026-12-13T21:00:00+08:00,2,Dora,Dora.JPG\r\n";
+    QTest::newRow("named for its first draw") << QByteArray("winners.csv") << record << QByteArrayList()
+                                              << QByteArray("winners-2026-12-13_20-15-03.csv");
+    QTest::newRow("name taken") << QByteArray("winners.csv") << record
+                                << QByteArrayList{"winners-2026-12-13_20-15-03.csv"}
+                                << QByteArray("winners-2026-12-13_20-15-03-2.csv");
+    QTest::newRow("two names taken") << QByteArray("winners.csv") << record
+                                     << QByteArrayList{"winners-2026-12-13_20-15-03.csv",
+                                                       "winners-2026-12-13_20-15-03-2.csv"}
+                                     << QByteArray("winners-2026-12-13_20-15-03-3.csv");
+    QTest::newRow("the state folder's record") << QByteArray("photos-2026-12-13-winners.csv") << record
+                                               << QByteArrayList()
+                                               << QByteArray("photos-2026-12-13-winners-2026-12-13_20-15-03.csv");
+    QTest::newRow("the time as written, not as here")
+        << QByteArray("winners.csv") << kHeader + "2026-12-13T20:15:03-05:00,1,Dora,Dora.JPG\r\n" << QByteArrayList()
+        << QByteArray("winners-2026-12-13_20-15-03.csv");
+    QTest::newRow("first line unreadable") << QByteArray("winners.csv")
+                                           << kHeader + "2026-12-12T09:00:00+08:00,1\r\n" + kTime + ",2,Dora,Dora.JPG\r\n"
+                                           << QByteArrayList() << QByteArray("winners-2026-12-13_20-15-03.csv");
+    QTest::newRow("no winner: modified time") << QByteArray("winners.csv") << kBom + kHeader << QByteArrayList()
+                                              << QByteArray("winners-2023-11-14_22-13-20.csv");
+    QTest::newRow("empty: modified time") << QByteArray("winners.csv") << QByteArray() << QByteArrayList()
+                                          << QByteArray("winners-2023-11-14_22-13-20.csv");
+}
+
+void RecordReaderTest::setAside() {
+    QFETCH(QByteArray, recordName);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArrayList, taken);
+    QFETCH(QByteArray, setAsideName);
+    TestFolder folder;
+    const QByteArray path = folder.File(recordName, content);
+    const timespec modified[2] = {{kModified, 0}, {kModified, 0}};
+    QCOMPARE(utimensat(AT_FDCWD, path.constData(), modified, 0), 0);
+    for (const QByteArray& name : taken)
+        folder.File(name, "taken");
+
+    QString error;
+    QCOMPARE(RecordArchive::SetAside(path, &error), folder.Path() + setAsideName);
+    QCOMPARE(error, QString());
+    QCOMPARE(FileBytes(folder.Path() + setAsideName), content);
+    QCOMPARE(access(path.constData(), F_OK), -1);
+    for (const QByteArray& name : taken)
+        QCOMPARE(FileBytes(folder.Path() + name), QByteArray("taken"));
+    // Never a candidate of the draw.
+    QVERIFY(!FolderListing::IsPhotoName(setAsideName));
+}
+
+void RecordReaderTest::setAsideOfNoRecord_data() {
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::newRow("missing") << false;
+    QTest::newRow("a folder in its place") << true;
+}
+
+void RecordReaderTest::setAsideOfNoRecord() {
+    QFETCH(bool, folderInPlace);
+    TestFolder folder;
+    if (folderInPlace)
+        folder.Folder("winners.csv");
+    QString error;
+    QCOMPARE(RecordArchive::SetAside(folder.Path() + "winners.csv", &error), QByteArray());
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QDir(QFile::decodeName(folder.Path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             folderInPlace ? QStringList{"winners.csv"} : QStringList());
 }
 
 QTEST_GUILESS_MAIN(RecordReaderTest)

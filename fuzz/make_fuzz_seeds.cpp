@@ -1,29 +1,40 @@
-// Writes the fuzzer's seed corpus: small JPEGs of every kind a photo
-// folder may hold, with and without Exif orientations in both byte orders.
+// Writes the fuzzers' seed corpora, each into a folder of its own: for the
+// photo loader, small JPEGs of every kind a photo folder may hold, with and
+// without Exif orientations in both byte orders; for the record reader,
+// winner records as the program writes them, as a spreadsheet program on a
+// Chinese Windows desktop saves them, cut short, and with awkward names.
 //
-//     make-fuzz-seeds FOLDER
+//     make-fuzz-seeds PHOTO_FOLDER RECORD_FOLDER
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
+#include "draw/WinnerRecord.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
+
+#include <vector>
 
 namespace {
 
-bool Write(const QString& folder, const char* name, const QByteArray& data) {
-    QFile file(folder + u'/' + QString::fromLatin1(name));
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+struct Seed {
+    const char* name;
+    QByteArray data;
+};
+
+bool Write(const QString& folder, const std::vector<Seed>& seeds) {
+    QDir().mkpath(folder);
+    for (const Seed& seed : seeds) {
+        QFile file(folder + u'/' + QString::fromLatin1(seed.name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(seed.data) != seed.data.size())
+            return false;
+    }
+    return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2)
-        return 2;
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
+std::vector<Seed> PhotoSeeds() {
     QImage image(24, 16, QImage::Format_RGB888);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -35,10 +46,7 @@ int main(int argc, char** argv) {
                                               {0x0110, 2, 9, 0x38},
                                               {kExifOrientationTag, kExifShort, 1, 5}}) +
                               QByteArray("Phone\0Model 12\0", 15);
-    const struct {
-        const char* name;
-        QByteArray data;
-    } seeds[] = {
+    return {
         {"colour.jpg", colour},
         {"grayscale.jpg", grayscale},
         {"progressive.jpg", JpegWriter::Encode(image, JpegWriter::Kind::Progressive, 75)},
@@ -49,8 +57,47 @@ int main(int argc, char** argv) {
         {"exif-3-grayscale.jpg", WithOrientation(grayscale, 3)},
         {"exif-5-after-xmp.jpg", WithApp1(WithExif(colour, camera), xmp)},
     };
-    for (const auto& seed : seeds)
-        if (!Write(folder, seed.name, seed.data))
-            return 1;
-    return 0;
+}
+
+// A few winners appended by the program itself.
+QByteArray WrittenRecord() {
+    QTemporaryDir folder;
+    WinnerRecord record(QFile::encodeName(folder.path()) + '/');
+    record.Append(1, QStringLiteral("张三"), "\xd5\xc5\xc8\xfd.JPG");
+    record.Append(2, QStringLiteral("Wang, \"Tiger\""), "Wang, \"Tiger\".JPG");
+    record.Append(3, QStringLiteral("a\r\nb"), "a.JPG");
+    record.Append(4, QStringLiteral("=1+2"), "=1+2.JPG");
+    QFile file(QFile::decodeName(record.Path()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<Seed> RecordSeeds() {
+    const QByteArray written = WrittenRecord();
+    // 时间,轮次,姓名,文件名 and two winners, 张三 and 李四, in GBK, every field quoted.
+    const QByteArray spreadsheet =
+        "\"\xca\xb1\xbc\xe4\",\"\xc2\xd6\xb4\xce\",\"\xd0\xd5\xc3\xfb\",\"\xce\xc4\xbc\xfe\xc3\xfb\"\r\n"
+        "\"2026-12-13T20:15:03+08:00\",\"1\",\"\xd5\xc5\xc8\xfd\",\"\xd5\xc5\xc8\xfd.JPG\"\r\n"
+        "\"2026-12-13T20:16:41+08:00\",\"2\",\"\xc0\xee\xcb\xc4\",\"\xc0\xee\xcb\xc4.JPG\"\r\n";
+    const QByteArray awkward =
+        "2026-12-13T20:15:03+08:00,1,\"Wang, \"\"Tiger\"\"\",\"Wang, \"\"Tiger\"\".JPG\",extra\n"
+        "\n"
+        "2026-12-13T20:16:41+08:00,2,\"two\r\nlines\",two.JPG\n"
+        "2026-12-13T20:17:09+08:00,3,'@x,'-1.JPG\n"
+        ",,,\n";
+    return {
+        {"written.csv", written},
+        {"gbk-spreadsheet.csv", spreadsheet},
+        {"torn.csv", written.left(written.size() - 7)},
+        {"awkward-names.csv", awkward},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3)
+        return 2;
+    const bool written = Write(QString::fromLocal8Bit(argv[1]), PhotoSeeds()) &&
+                         Write(QString::fromLocal8Bit(argv[2]), RecordSeeds());
+    return written ? 0 : 1;
 }

@@ -17,7 +17,7 @@ appstreamcli validate --no-net packaging/com.example.PhotoRaffle.metainfo.xml
 # The Debian package: built, checked, installed, and run once.
 bash scripts/package.sh
 
-# A minute of fuzzing the photo loader and decoder.
+# A minute of fuzzing: the photo loader and decoder, and the record reader.
 bash scripts/fuzz.sh 60
 
 # Threads: the draw tests, clean under ThreadSanitizer.

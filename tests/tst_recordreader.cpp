@@ -114,6 +114,9 @@ void RecordReaderTest::parse_data() {
                ",3,Dora,Dora.JPG\r\n" + kTime + ",4,李四,李四.JPG\r\n"
         << Winners{{"3", "Dora", "Dora.JPG"}, {"4", "李四", "李四.JPG"}}
         << QStringList{"line 2: not valid text", "line 3: unterminated quote"};
+    QTest::newRow("stray quote after a name with a line break")
+        << kBom + kHeader + kTime + ",1,\"a\r\nb\",a.JPG,\"note\r\n" + kTime + ",2,Dora,Dora.JPG\r\n"
+        << Winners{{"2", "Dora", "Dora.JPG"}} << QStringList{"line 2: unterminated quote"};
     QTest::newRow("unreadable lines in the middle")
         << kBom + kHeader + kTime + ",1,张三,张三.JPG\r\n" + kTime + ",2,Anne\r\n" + kTime + ",x,Anne,Anne.JPG\r\n" +
                kTime + ",0,Anne,Anne.JPG\r\n" + kTime + ",2,Anne,\r\n" + kTime + ",2,Dora,Dora.JPG\r\n"

@@ -18,9 +18,9 @@ namespace {
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // A stray quote makes a quoted field run to the end of the file, and reading
-// goes on from the line after the one it opened on. After this many, quoted
-// fields end at the line's end, so that a file full of stray quotes is read
-// in a few passes, not one pass per line.
+// goes back to the line after the quote's. After this many, quoted fields
+// end at the line's end, so that a file full of stray quotes is read in a
+// few passes, not one pass per line.
 constexpr int kRewindsAtMost = 8;
 
 enum class Fault { None, CutShort, OpenQuote };
@@ -34,6 +34,9 @@ struct RawRecord {
     int line = 0;  // the line it starts on, from 1
     QList<QByteArray> fields;
     Fault fault = Fault::None;
+    // Where its last quoted field opened, and on which line.
+    qsizetype quotePos = 0;
+    int quoteLine = 0;
 };
 
 bool IsLineEnd(char c) {
@@ -79,10 +82,13 @@ qsizetype ReadRecord(const QByteArray& bytes, qsizetype pos, bool quotesSpanLine
             ++pos;
             continue;
         } else {
-            if (c == '"' && fieldStart)
+            if (c == '"' && fieldStart) {
                 quoted = true;
-            else
+                record->quotePos = pos;
+                record->quoteLine = *line;
+            } else {
                 field += c;
+            }
             ++pos;
         }
         fieldStart = false;
@@ -97,21 +103,20 @@ std::vector<RawRecord> SplitRecords(const QByteArray& bytes, qsizetype pos) {
     int line = 1;
     int rewinds = 0;
     while (pos < bytes.size()) {
-        const qsizetype start = pos;
         RawRecord record;
         record.line = line;
         const bool quotesSpanLines = rewinds < kRewindsAtMost;
         pos = ReadRecord(bytes, pos, quotesSpanLines, &record, &line);
         if (record.fault == Fault::OpenQuote) {
-            // Go on from the line after the quote's: the lines it took in
+            // Go back to the line after the quote's: the lines it took in
             // may be whole records of their own.
-            qsizetype lineEnd = start;
+            qsizetype lineEnd = record.quotePos;
             while (lineEnd < bytes.size() && !IsLineEnd(bytes[lineEnd]))
                 ++lineEnd;
             if (lineEnd == bytes.size())
-                record.fault = Fault::CutShort;  // on the last line, which never ended
+                record.fault = Fault::CutShort;  // opened on the last line, which never ended
             pos = lineEnd == bytes.size() ? lineEnd : PastLineEnd(bytes, lineEnd);
-            line = record.line + 1;
+            line = record.quoteLine + 1;
             rewinds += quotesSpanLines;
         }
         records.push_back(std::move(record));

@@ -1,9 +1,14 @@
 #include "DrawModel.h"
 
+#include "desktop/FolderListing.h"
 #include "desktop/PreciseTimer.h"
 #include "photo/ReadyPhoto.h"
 
+#include <QHash>
 #include <QThread>
+
+#include <algorithm>
+#include <functional>
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,6 +38,29 @@ bool DrawModel::StretchesOverBox(int photoWidth, int photoHeight, int boxWidth, 
 void DrawModel::AddCandidate(const Entry& entry) {
     Q_ASSERT(OnOwnThread());
     candidates.push_back(entry);
+}
+
+std::vector<int> DrawModel::ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw,
+                                         const QByteArray& recordPath) {
+    Q_ASSERT(OnOwnThread());
+    QHash<QString, int> rowOfFile;
+    for (int row = 0; row < int(candidates.size()); ++row)
+        rowOfFile.insert(FolderListing::DecodeName(candidates[size_t(row)].fileName), row);
+    std::vector<int> taken;
+    for (const RecordedEntry& winner : recorded) {
+        const int row = rowOfFile.value(winner.fileName, -1);
+        if (row >= 0) {
+            taken.push_back(row);
+            rowOfFile.remove(winner.fileName);
+        }
+        winners.push_back({winner.name, row >= 0 ? candidates[size_t(row)].fileName : winner.fileName.toUtf8()});
+    }
+    std::sort(taken.begin(), taken.end(), std::greater<>());
+    for (const int row : taken)
+        candidates.erase(candidates.begin() + row);
+    drawNumber = std::max(drawNumber, lastDraw);
+    record.ContinueIn(recordPath);
+    return taken;
 }
 
 void DrawModel::Start() {

@@ -60,6 +60,20 @@ public:
     ~DrawModel() override;
 
     void AddCandidate(const Entry& entry);
+
+    // A winner as the record on disk has it: the photo's file name as text.
+    struct RecordedEntry {
+        QString name;
+        QString fileName;
+    };
+    // Goes on with the raffle recorded at recordPath: its winners become
+    // the winners, in its order, and each whose photo is a candidate stops
+    // being one (matched by the file name as the folder listing reads it);
+    // a winner whose photo is gone is a winner all the same. Draws are
+    // numbered on from lastDraw, and winners go on into the same record.
+    // Returns the candidate rows taken out, from the last to the first.
+    std::vector<int> ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw,
+                                  const QByteArray& recordPath);
     const std::vector<Entry>& Candidates() const { return candidates; }
     const std::vector<Entry>& Winners() const { return winners; }
     const WinnerRecord& Record() const { return record; }

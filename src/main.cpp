@@ -5,9 +5,49 @@
 #include "desktop/FolderChooser.h"
 #include "desktop/ProgramFolder.h"
 #include "desktop/Translations.h"
+#include "draw/RecordArchive.h"
+#include "draw/RecordReader.h"
+#include "draw/WinnerRecord.h"
 #include "window/RaffleWindow.h"
+#include "window/ResumeQuestion.h"
 
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+void SayOnStderr(const QByteArray& line) {
+    fputs((CommandLine::ProgramName() + ": " + line + "\n").constData(), stderr);
+}
+
+// What becomes of the raffle recorded at recordPath: the winners to go on
+// with (none to start anew, after setting the record aside), or nothing
+// when the question was closed unanswered.
+std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, CommandLine::Resume choice) {
+    RecordReading recorded = recordPath.isEmpty() ? RecordReading{} : RecordReader::Read(recordPath);
+    // A line the reader passed over is told here, never in a box in front
+    // of the audience, and the raffle starts all the same.
+    for (const QString& line : recorded.skipped)
+        SayOnStderr(recordPath + ": " + line.toUtf8());
+    if (recorded.winners.empty())
+        return recorded;
+    if (choice == CommandLine::Resume::Ask) {
+        const std::optional<ResumeQuestion::Answer> answer = ResumeQuestion::Ask(int(recorded.winners.size()));
+        if (!answer)
+            return std::nullopt;
+        choice = *answer == ResumeQuestion::Answer::Continue ? CommandLine::Resume::Continue
+                                                             : CommandLine::Resume::StartAnew;
+    }
+    if (choice == CommandLine::Resume::StartAnew) {
+        QString error;
+        if (RecordArchive::SetAside(recordPath, &error).isEmpty())
+            SayOnStderr(recordPath + ": not set aside: " + error.toUtf8());
+        return RecordReading{};
+    }
+    return recorded;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before the application object: help, version and mistakes in the
@@ -25,10 +65,8 @@ int main(int argc, char** argv) {
     if (!commandLine.Screen().isEmpty()) {
         screen = Application::ScreenNamed(commandLine.Screen());
         if (!screen) {
-            const QByteArray message = CommandLine::ProgramName() + ": no screen named '" +
-                                       commandLine.Screen().toUtf8() + "'; the screens are: " +
-                                       Application::ScreenNames().join(", ").toUtf8() + "\n";
-            fputs(message.constData(), stderr);
+            SayOnStderr("no screen named '" + commandLine.Screen().toUtf8() +
+                        "'; the screens are: " + Application::ScreenNames().join(", ").toUtf8());
             return CommandLine::kUsageError;
         }
     }
@@ -50,7 +88,15 @@ int main(int argc, char** argv) {
         photoFolder = ProgramFolder::FromArgv0(argc > 0 ? argv[0] : nullptr);
     }
 
+    // Before the window: a restart goes on with the raffle in the record.
+    const QByteArray recordPath = WinnerRecord::Existing(photoFolder);
+    const std::optional<RecordReading> recorded = ResumeRecordedRaffle(recordPath, commandLine.ResumeChoice());
+    if (!recorded)
+        return 0;  // closed: no raffle, and nothing changed
+
     RaffleWindow form(photoFolder);
+    if (!recorded->winners.empty())
+        form.ContinueFrom(recorded->winners, recordPath);
     form.StartOn(screen);
     if (commandLine.FullScreen())
         form.EnterFullScreen();

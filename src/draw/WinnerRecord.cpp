@@ -126,11 +126,15 @@ QString WinnerRecord::Timestamp(const QDateTime& time) {
            QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QByteArray WinnerRecord::FallbackPath() const {
+QByteArray WinnerRecord::FallbackFolder() {
     // XDG_STATE_HOME counts only as an absolute path.
     QByteArray state = qgetenv("XDG_STATE_HOME");
     if (!state.startsWith('/'))
         state = QFile::encodeName(QDir::homePath()) + "/.local/state";
+    return state + "/photo-raffle/";
+}
+
+QByteArray WinnerRecord::FallbackPrefix(const QByteArray& photoFolder) {
     // The photo folder's own name, so that the file says whose evening it was.
     QByteArray folderName = photoFolder;
     while (folderName.endsWith('/'))
@@ -138,8 +142,44 @@ QByteArray WinnerRecord::FallbackPath() const {
     folderName = folderName.mid(folderName.lastIndexOf('/') + 1);
     if (!folderName.isEmpty())
         folderName += '-';
-    return state + "/photo-raffle/" + folderName + QDate::currentDate().toString(Qt::ISODate).toUtf8() + "-" +
-           kFileName;
+    return folderName;
+}
+
+QByteArray WinnerRecord::FallbackPath() const {
+    return FallbackFolder() + FallbackPrefix(photoFolder) + QDate::currentDate().toString(Qt::ISODate).toUtf8() +
+           "-" + kFileName;
+}
+
+QByteArray WinnerRecord::Existing(const QByteArray& photoFolder) {
+    struct stat st;
+    const QByteArray inFolder = photoFolder + kFileName;
+    if (stat(inFolder.constData(), &st) == 0)
+        return inFolder;
+    // <folder>-<yyyy-MM-dd>-winners.csv: the latest date is the last
+    // evening. Records set aside carry more after "winners" and do not match.
+    const QByteArray prefix = FallbackPrefix(photoFolder);
+    const QByteArray suffix = QByteArray("-") + kFileName;
+    const QDir state(QFile::decodeName(FallbackFolder()));
+    QByteArray newest;
+    QDate newestDate;
+    for (const QString& entry : state.entryList(QDir::Files | QDir::Hidden)) {
+        const QByteArray name = QFile::encodeName(entry);
+        if (!name.startsWith(prefix) || !name.endsWith(suffix))
+            continue;
+        const QByteArray date = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        const QDate day = QDate::fromString(QString::fromLatin1(date), Qt::ISODate);
+        if (day.isValid() && (!newestDate.isValid() || day > newestDate)) {
+            newestDate = day;
+            newest = FallbackFolder() + name;
+        }
+    }
+    return newest;
+}
+
+void WinnerRecord::ContinueIn(const QByteArray& path) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!path.isEmpty() && path != photoFolder + kFileName)
+        fallbackPath = path;
 }
 
 bool WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName) {

@@ -35,6 +35,14 @@ public:
     // Where the last line went (empty before the first).
     QByteArray Path() const;
 
+    // The record a raffle on photoFolder left behind: winners.csv in the
+    // folder when it is there, else the newest of the folder's records in
+    // the state folder; empty when there is none.
+    static QByteArray Existing(const QByteArray& photoFolder);
+    // The lines from now on go on into the record at path, wherever it is:
+    // one record for the evening, also after a restart.
+    void ContinueIn(const QByteArray& path);
+
     // Local time to the second with its offset from UTC, always as +hh:mm
     // or -hh:mm (Qt's ISO format leaves the offset out of local time and
     // writes UTC as Z).
@@ -42,6 +50,9 @@ public:
 
 private:
     QByteArray FallbackPath() const;
+    static QByteArray FallbackFolder();
+    // The start of the folder's records' names in the state folder.
+    static QByteArray FallbackPrefix(const QByteArray& photoFolder);
 
     const QByteArray photoFolder;
     mutable std::mutex mutex;

@@ -183,6 +183,19 @@ void RaffleWindow::ListCandidates() {
     });
 }
 
+void RaffleWindow::ContinueFrom(const std::vector<RecordedWinner>& recorded, const QByteArray& recordPath) {
+    std::vector<DrawModel::RecordedEntry> entries;
+    int lastDraw = 0;
+    for (const RecordedWinner& winner : recorded) {
+        entries.push_back({winner.name, winner.fileName});
+        lastDraw = std::max(lastDraw, winner.draw);
+    }
+    for (const int row : model->ContinueFrom(entries, lastDraw, recordPath))
+        candidateList->DeleteAt(row);
+    for (const DrawModel::Entry& winner : model->Winners())
+        winnerList->Append(winner.name, winner.fileName);
+}
+
 void RaffleWindow::StartOrStop() {
     if (startStopButton->text() == StartCaption()) {
         model->Start();

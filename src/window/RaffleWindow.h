@@ -1,6 +1,7 @@
 #pragma once
 
 #include "draw/DrawModel.h"
+#include "draw/RecordReader.h"
 
 #include <QByteArray>
 #include <QFont>
@@ -58,6 +59,10 @@ public:
     void OpenMakerLink();
 
     DrawModel& Model() { return *model; }
+
+    // Goes on with the raffle whose record at recordPath holds recorded:
+    // its winners listed as winners, in its order, and no longer candidates.
+    void ContinueFrom(const std::vector<RecordedWinner>& recorded, const QByteArray& recordPath);
 
     // Before the first show: the window goes on screen, centred there,
     // instead of centred on the whole desktop.

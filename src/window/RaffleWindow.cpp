@@ -17,6 +17,7 @@
 #include "widgets/TextLabel.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QShortcut>
@@ -138,6 +139,7 @@ void RaffleWindow::LoadLayout() {
     startStopButton->setFocus();
 
     connect(startStopButton, &PushButton::clicked, this, [this] { ErrorBox::Guard([this] { StartOrStop(); }); });
+    PrepareCaptions();
     connect(makerLink, &TextLabel::Clicked, this, [this] { ErrorBox::Guard([this] { OpenMakerLink(); }); });
 }
 
@@ -173,6 +175,18 @@ void RaffleWindow::ApplyScale(qreal k, QPoint origin) {
     for (ListBox* list : {candidateList, winnerList})
         list->SetScale(k);
     photoBox->SetScale(k);
+    PrepareCaptions();
+}
+
+// The button's captions drawn once aside, so that their glyphs are ready in
+// the font engine's cache before the first Start: at full-screen size,
+// drawing a Chinese glyph for the first time takes milliseconds, which the
+// window thread would otherwise spend in the middle of a draw.
+void RaffleWindow::PrepareCaptions() {
+    QImage aside(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&aside);
+    painter.setFont(startStopButton->font());
+    painter.drawText(0, 0, StartCaption() + StopCaption());
 }
 
 void RaffleWindow::ListCandidates() {

@@ -105,6 +105,7 @@ private:
     template <class Control>
     Control* Place(Control* control);
     void ApplyScale(qreal k, QPoint origin);
+    void PrepareCaptions();
     void SetUpFullScreen();
     void PlaceOnDesktop();
     bool PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area);

@@ -108,12 +108,18 @@ void RecordReaderTest::parse_data() {
                                              << QStringList{"line 4: cut short"};
     QTest::newRow("torn inside a quoted name")
         << kBom + kHeader + two + kTime + ",3,\"Wang, \"\"Ti" << zhangAndDora << QStringList{"line 4: cut short"};
+    QTest::newRow("last line whole but for its line end")
+        << kBom + kHeader + two + kTime + ",3,李四,李四.JPG"
+        << Winners{{"1", "张三", "张三.JPG"}, {"2", "Dora", "Dora.JPG"}, {"3", "李四", "李四.JPG"}} << QStringList();
+    QTest::newRow("torn in the file name, closed by the next line")
+        << kBom + kHeader + kTime + ",1,张三,张三.JPG\r\n" + kTime + ",2,Bob,Bo\r\n" + kTime + ",3,Dora,Dora.JPG\r\n"
+        << Winners{{"1", "张三", "张三.JPG"}, {"3", "Dora", "Dora.JPG"}} << QStringList{"line 3: cut short"};
     // The next run's first line starts on a line of its own.
     QTest::newRow("torn line, then later lines")
         << kBom + kHeader + kTime + ",1,张三,张\xe5\x9b\r\n" + kTime + ",2,\"Wang, \"\"Ti\r\n" + kTime +
                ",3,Dora,Dora.JPG\r\n" + kTime + ",4,李四,李四.JPG\r\n"
         << Winners{{"3", "Dora", "Dora.JPG"}, {"4", "李四", "李四.JPG"}}
-        << QStringList{"line 2: not valid text", "line 3: unterminated quote"};
+        << QStringList{"line 2: cut short", "line 3: unterminated quote"};
     QTest::newRow("stray quote after a name with a line break")
         << kBom + kHeader + kTime + ",1,\"a\r\nb\",a.JPG,\"note\r\n" + kTime + ",2,Dora,Dora.JPG\r\n"
         << Winners{{"2", "Dora", "Dora.JPG"}} << QStringList{"line 2: unterminated quote"};

@@ -155,8 +155,17 @@ bool IsHeader(const RawRecord& record) {
     return !startsWithTime && (record.fields.size() < 2 || DrawNumber(record.fields[1]) == 0);
 }
 
+// Only files named *.JPG are listed, so a winner's file name ends so: one
+// that does not was cut short, also where the next winner's line closed
+// the line it was cut in.
+bool NamesAPhoto(const QByteArray& fileName) {
+    return fileName.trimmed().toLower().endsWith(".jpg");
+}
+
 const char* Problem(const RawRecord& record) {
-    if (record.fault == Fault::CutShort)
+    const bool whole = record.fields.size() >= 4 && DrawNumber(record.fields[1]) != 0 && NamesAPhoto(record.fields[3]);
+    // A last line that lacks only its line end holds its winner whole.
+    if (record.fault == Fault::CutShort && !whole)
         return "cut short";
     if (record.fault == Fault::OpenQuote)
         return "unterminated quote";
@@ -166,6 +175,8 @@ const char* Problem(const RawRecord& record) {
         return "bad draw number";
     if (record.fields[3].isEmpty())
         return "no file name";
+    if (!NamesAPhoto(record.fields[3]))
+        return "cut short";
     return nullptr;
 }
 

@@ -1,0 +1,166 @@
+// A restart going on with the raffle in the record: record and folder in,
+// candidate and winner lists out.
+
+#include "TestFolder.h"
+#include "draw/RecordReader.h"
+#include "draw/WinnerRecord.h"
+#include "photo/PhotoView.h"
+#include "widgets/ListBox.h"
+#include "widgets/PushButton.h"
+#include "window/RaffleWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The folder's photos for every row: one Chinese name, and one with a comma
+// and quotes in it.
+const QByteArrayList kPhotos = {"Anna.JPG", "Bob.JPG", "\xE5\xBC\xA0\xE4\xB8\x89.JPG", "Smith, \"Jo\".JPG"};
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+const QByteArray kHeader = "\xE6\x97\xB6\xE9\x97\xB4,\xE8\xBD\xAE\xE6\xAC\xA1,\xE5\xA7\x93\xE5\x90\x8D,"
+                           "\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D\r\n";  // 时间,轮次,姓名,文件名
+// Anna in draw 1, 张三 in draw 2, as the program writes them.
+const QByteArray kTwoWinners = "2026-12-13T20:15:03+08:00,1,Anna,Anna.JPG\r\n"
+                               "2026-12-13T20:16:10+08:00,2,\xE5\xBC\xA0\xE4\xB8\x89,"
+                               "\xE5\xBC\xA0\xE4\xB8\x89.JPG\r\n";
+
+QStringList Entries(const ListBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->Count(); ++i)
+        entries << list->TextAt(i);
+    return entries;
+}
+
+QStringList Sorted(QStringList list) {
+    list.sort();
+    return list;
+}
+
+}  // namespace
+
+class ContinueTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void listsComeFromTheRecord_data();
+    void listsComeFromTheRecord();
+    void drawsGoOnInTheSameRecord();
+
+private:
+    // A window on folder gone on from its record, as a restart does.
+    static std::unique_ptr<RaffleWindow> Continue(const QByteArray& folder);
+
+    QTemporaryDir state;
+};
+
+void ContinueTest::initTestCase() {
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+}
+
+std::unique_ptr<RaffleWindow> ContinueTest::Continue(const QByteArray& folder) {
+    auto form = std::make_unique<RaffleWindow>(folder);
+    const QByteArray path = WinnerRecord::Existing(folder);
+    const RecordReading reading = RecordReader::Read(path);
+    form->ContinueFrom(reading.winners, path);
+    return form;
+}
+
+void ContinueTest::listsComeFromTheRecord_data() {
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("inStateFolder");  // the fallback record of a read-only folder
+    QTest::addColumn<QByteArrayList>("morePhotos");
+    QTest::addColumn<QStringList>("winners");
+    QTest::addColumn<QStringList>("candidates");
+    const QStringList two = {"Anna", "张三"};
+    const QStringList others = {"Bob", "Smith, \"Jo\""};
+
+    QTest::newRow("as written") << kBom + kHeader + kTwoWinners << false << QByteArrayList() << two << others;
+    QTest::newRow("byte-order mark removed") << kHeader + kTwoWinners << false << QByteArrayList() << two << others;
+    // Saved again by a spreadsheet on a Chinese desktop: GBK, no byte-order
+    // mark, every field quoted.
+    QTest::newRow("GBK from a spreadsheet")
+        << QByteArray("\"\xCA\xB1\xBC\xE4\",\"\xC2\xD6\xB4\xCE\",\"\xD0\xD5\xC3\xFB\",\"\xCE\xC4\xBC\xFE\xC3\xFB\"\r\n"
+                      "\"2026/12/13 20:15\",\"1\",\"Anna\",\"Anna.JPG\"\r\n"
+                      "\"2026/12/13 20:16\",\"2\",\"\xD5\xC5\xC8\xFD\",\"\xD5\xC5\xC8\xFD.JPG\"\r\n")
+        << false << QByteArrayList() << two << others;
+    QTest::newRow("torn last line") << kBom + kHeader + kTwoWinners + "2026-12-13T20:17:00+08:00,3,Bob,Bo" << false
+                                    << QByteArrayList() << two << others;
+    QTest::newRow("name with a comma and quotes")
+        << kBom + kHeader + "2026-12-13T20:15:03+08:00,1,\"Smith, \"\"Jo\"\"\",\"Smith, \"\"Jo\"\".JPG\"\r\n" << false
+        << QByteArrayList() << QStringList{"Smith, \"Jo\""} << QStringList{"Anna", "Bob", "张三"};
+    QTest::newRow("winner whose photo is gone")
+        << kBom + kHeader + "2026-12-13T20:15:03+08:00,1,Anna,Anna.JPG\r\n2026-12-13T20:16:00+08:00,2,Carl,Carl.JPG\r\n"
+        << false << QByteArrayList() << QStringList{"Anna", "Carl"} << QStringList{"Bob", "张三", "Smith, \"Jo\""};
+    QTest::newRow("photo added since") << kBom + kHeader + kTwoWinners << false << QByteArrayList{"Dora.JPG"} << two
+                                       << QStringList{"Bob", "Dora", "Smith, \"Jo\""};
+    QTest::newRow("record in the state folder") << kBom + kHeader + kTwoWinners << true << QByteArrayList() << two
+                                                << others;
+}
+
+void ContinueTest::listsComeFromTheRecord() {
+    QFETCH(QByteArray, record);
+    QFETCH(bool, inStateFolder);
+    QFETCH(QByteArrayList, morePhotos);
+    QFETCH(QStringList, winners);
+    QFETCH(QStringList, candidates);
+    TestFolder folder;
+    for (const QByteArray& name : kPhotos + morePhotos)
+        folder.SolidPhoto(name, QSize(20, 20), Qt::gray);
+    // The state folder's record is named after the photo folder and a day.
+    const QString folderName = QFileInfo(QFile::decodeName(folder.Path().chopped(1))).fileName();
+    const QString path = inStateFolder
+                             ? state.filePath(QStringLiteral("photo-raffle/%1-2026-12-12-winners.csv").arg(folderName))
+                             : QFile::decodeName(folder.Path()) + QStringLiteral("winners.csv");
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(record);
+    file.close();
+
+    const std::unique_ptr<RaffleWindow> form = Continue(folder.Path());
+    QCOMPARE(Entries(form->winnerList), winners);
+    QCOMPARE(Sorted(Entries(form->candidateList)), Sorted(candidates));
+    // The model draws from what the lists show.
+    QCOMPARE(int(form->Model().Candidates().size()), candidates.size());
+    // Read only: the record is as it was.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), record);
+    if (inStateFolder)
+        QFile::remove(path);
+}
+
+void ContinueTest::drawsGoOnInTheSameRecord() {
+    TestFolder folder;
+    for (const QByteArray& name : kPhotos)
+        folder.SolidPhoto(name, QSize(20, 20), Qt::gray);
+    // Torn: the next line must start on a line of its own.
+    const QByteArray before = kBom + kHeader + kTwoWinners + "2026-12-13T20:17:00+08:00,3,Bob,Bo";
+    folder.File("winners.csv", before);
+    const std::unique_ptr<RaffleWindow> form = Continue(folder.Path());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    ShowTag painted;
+    connect(form->photoBox, &PhotoView::Painted, this, [&](ShowTag tag) { painted = tag; });
+    form->startStopButton->click();
+    QTRY_VERIFY(painted.draw == 3);  // numbered on from the record's last draw
+    form->startStopButton->click();
+    QTRY_COMPARE(form->winnerList->Count(), 3);
+
+    QFile file(QString::fromUtf8(folder.Path()) + QStringLiteral("winners.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    QVERIFY(after.startsWith(before + "\r\n"));
+    const RecordReading reading = RecordReader::Parse(after);
+    QCOMPARE(int(reading.winners.size()), 3);
+    QCOMPARE(reading.winners.back().draw, 3);
+    QCOMPARE(reading.winners.back().name, form->winnerList->TextAt(2));
+    QCOMPARE(reading.skipped.size(), 1);  // the torn line, still there
+}
+
+QTEST_MAIN(ContinueTest)
+#include "tst_continue.moc"

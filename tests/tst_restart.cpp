@@ -1,0 +1,264 @@
+// The real executable restarted on a folder whose record holds winners:
+// the question at start, starting anew, and a crash loop.
+
+#include "RaffleProcess.h"
+#include "TestFolder.h"
+#include "draw/RecordReader.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+constexpr int kPeople = 30;
+constexpr int kCandidateRowsLeft = 1 + 2;  // panel bevel, list frame
+constexpr int kWinnerRowsLeft = 503 + 1 + 2;
+constexpr int kRowsTop = 1 + 18 + 2;  // bevel, header, list frame
+constexpr int kEmptyRow = 34;         // below every entry of either list
+
+const QByteArray kRecordStart = "\xEF\xBB\xBF\xE6\x97\xB6\xE9\x97\xB4,\xE8\xBD\xAE\xE6\xAC\xA1,"
+                                "\xE5\xA7\x93\xE5\x90\x8D,\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D\r\n";
+
+QImage Row(const QImage& window, int left, int row) {
+    return window.copy(left, kRowsTop + row * 12, 179, 12);
+}
+
+QByteArray PersonName(int i) {
+    return "p" + QByteArray::number(i).rightJustified(2, '0');
+}
+
+void WritePeople(const TestFolder& folder) {
+    for (int i = 0; i < kPeople; ++i)
+        folder.SolidPhoto(PersonName(i) + ".JPG", QSize(60, 60), QColor::fromHsv(i * 12, 220, 220));
+}
+
+QByteArray RecordOf(const QList<int>& people) {
+    QByteArray record = kRecordStart;
+    for (int draw = 1; draw <= people.size(); ++draw) {
+        const QByteArray name = PersonName(people[draw - 1]);
+        record += "2026-12-13T20:15:0" + QByteArray::number(draw % 10) + "+08:00," + QByteArray::number(draw) + "," +
+                  name + "," + name + ".JPG\r\n";
+    }
+    return record;
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class RestartTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void enterInTheQuestionContinues();
+    void secondButtonStartsAnew();
+    void closingTheQuestionChangesNothing();
+    void startAnewOnTheCommandLine();
+    void crashLoop();
+
+private:
+    // The names a list shows, top down, read off the window by the rows'
+    // pictures; "?" for a row that shows no participant.
+    QStringList ListOf(const QImage& window, int left) const;
+    static QStringList RecordedNames(const TestFolder& folder);
+    // The window's lists once the raffle has shown them.
+    bool Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const;
+
+    // Each participant's row, as the candidate list first shows it.
+    QHash<QString, QImage> rowOf;
+};
+
+void RestartTest::initTestCase() {
+    TestFolder folder;
+    WritePeople(folder);
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    QTest::qWait(500);
+    const QImage window = raffle.GrabWindow();
+    const QByteArrayList order = folder.PhotosInDirectoryOrder();
+    for (int row = 0; row < order.size(); ++row)
+        rowOf.insert(QString::fromUtf8(order[row]).chopped(4), Row(window, kCandidateRowsLeft, row));
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+    QCOMPARE(rowOf.size(), kPeople);
+}
+
+QStringList RestartTest::ListOf(const QImage& window, int left) const {
+    const QImage empty = Row(window, left, kEmptyRow);
+    QStringList names;
+    for (int row = 0; row < kEmptyRow; ++row) {
+        const QImage shown = Row(window, left, row);
+        if (shown == empty)
+            break;
+        names << rowOf.key(shown, QStringLiteral("?"));
+    }
+    return names;
+}
+
+QStringList RestartTest::RecordedNames(const TestFolder& folder) {
+    QStringList names;
+    for (const RecordedWinner& winner : RecordReader::Parse(Contents(folder.Path() + "winners.csv")).winners)
+        names << winner.name;
+    return names;
+}
+
+bool RestartTest::Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const {
+    // Painted once the window is up; the same twice running is settled.
+    QImage before;
+    for (int look = 0; look < 40; ++look) {
+        QTest::qWait(100);
+        const QImage now = raffle.GrabWindow();
+        if (!before.isNull() && now == before) {
+            *candidates = ListOf(now, kCandidateRowsLeft);
+            *winners = ListOf(now, kWinnerRowsLeft);
+            return true;
+        }
+        before = now;
+    }
+    return false;
+}
+
+void RestartTest::enterInTheQuestionContinues() {
+    TestFolder folder;
+    WritePeople(folder);
+    folder.File("winners.csv", RecordOf({3, 7}));
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Launch());
+    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+    QVERIFY(!question.isEmpty());
+    raffle.KeyToFocused(question, QStringLiteral("Return"));
+    QTest::qWait(300);
+    QVERIFY(raffle.WaitForMainWindow());
+    QStringList candidates, winners;
+    QVERIFY(Lists(raffle, &candidates, &winners));
+    QCOMPARE(winners, QStringList({"p03", "p07"}));
+    QCOMPARE(candidates.size(), kPeople - 2);
+    QVERIFY(!candidates.contains("p03") && !candidates.contains("p07") && !candidates.contains("?"));
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+    QCOMPARE(Contents(folder.Path() + "winners.csv"), RecordOf({3, 7}));
+}
+
+void RestartTest::secondButtonStartsAnew() {
+    TestFolder folder;
+    WritePeople(folder);
+    folder.File("winners.csv", RecordOf({3, 7}));
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Launch());
+    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+    QVERIFY(!question.isEmpty());
+    raffle.KeyToFocused(question, QStringLiteral("Tab"));
+    raffle.KeyToFocused(question, QStringLiteral("space"));
+    QTest::qWait(300);
+    QVERIFY(raffle.WaitForMainWindow());
+    QStringList candidates, winners;
+    QVERIFY(Lists(raffle, &candidates, &winners));
+    QCOMPARE(winners, QStringList());
+    QCOMPARE(candidates.size(), kPeople);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+    QVERIFY(!QFile::exists(QString::fromUtf8(folder.Path()) + "winners.csv"));
+    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01.csv"), RecordOf({3, 7}));
+}
+
+void RestartTest::closingTheQuestionChangesNothing() {
+    TestFolder folder;
+    WritePeople(folder);
+    folder.File("winners.csv", RecordOf({5}));
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Launch());
+    const QStringList before = QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files);
+    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+    QVERIFY(!question.isEmpty());
+    RaffleProcess::Run(QStringLiteral(RAFFLE_X11), {"close", question});
+    QCOMPARE(raffle.WaitForExit(), 0);
+    QCOMPARE(Contents(folder.Path() + "winners.csv"), RecordOf({5}));
+    QCOMPARE(QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files), before);
+}
+
+void RestartTest::startAnewOnTheCommandLine() {
+    TestFolder folder;
+    WritePeople(folder);
+    folder.File("winners.csv", RecordOf({1, 2}));
+    // Set aside before: the new record's name is taken, so it gets a suffix.
+    folder.File("winners-2026-12-13_20-15-01.csv", "an older evening");
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start({QStringLiteral("--new-raffle")}));
+    QStringList candidates, winners;
+    QVERIFY(Lists(raffle, &candidates, &winners));
+    QCOMPARE(winners, QStringList());
+    QCOMPARE(candidates.size(), kPeople);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01-2.csv"), RecordOf({1, 2}));
+    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01.csv"), QByteArray("an older evening"));
+}
+
+void RestartTest::crashLoop() {
+    // Start, a few draws, SIGKILL at any moment: in start-up, mid-draw, just
+    // after a Stop. After every restart the lists agree with the record.
+    // When everyone has won, the next start begins a new party.
+    constexpr int kRounds = 100;
+    TestFolder folder;
+    WritePeople(folder);
+    QStringList all;
+    for (int i = 0; i < kPeople; ++i)
+        all << QString::fromUtf8(PersonName(i));
+    QRandomGenerator random(20261213);
+    int kills = 0, checked = 0, parties = 1;
+    qsizetype kept = 0;
+    bool partyOver = false;
+    for (int round = 0; round < kRounds; ++round) {
+        RaffleProcess raffle(folder.Path());
+        const QString answer = partyOver ? QStringLiteral("--new-raffle") : QStringLiteral("--continue");
+        if (round % 5 == 4 && !partyOver) {
+            // Killed while starting up.
+            QVERIFY(raffle.Launch({answer}));
+            QTest::qWait(int(random.bounded(400)));
+            raffle.Kill();
+            raffle.WaitForExit();
+            ++kills;
+            continue;
+        }
+        if (partyOver) {
+            kept += RecordedNames(folder).size();
+            ++parties;
+            partyOver = false;
+        }
+        QVERIFY(raffle.Start({answer}));
+        QStringList candidates, winners;
+        QVERIFY2(Lists(raffle, &candidates, &winners), "the lists never settled");
+        const QStringList recorded = RecordedNames(folder);
+        QCOMPARE(winners, recorded);
+        QCOMPARE(QSet<QString>(recorded.begin(), recorded.end()).size(), recorded.size());
+        QStringList everyone = candidates + winners;
+        everyone.sort();
+        QCOMPARE(everyone, all);
+        ++checked;
+        // One to five presses, Start first: the kill comes mid-draw after
+        // a Start, or just after a Stop.
+        const int presses = 1 + int(random.bounded(5));
+        for (int press = 0; press < presses; ++press) {
+            raffle.Key(QStringLiteral("space"));
+            QTest::qWait(press % 2 == 0 ? 100 + int(random.bounded(300)) : int(random.bounded(60)));
+        }
+        raffle.Kill();
+        raffle.WaitForExit();
+        ++kills;
+        partyOver = candidates.size() <= 1;
+    }
+    kept += RecordedNames(folder).size();
+    qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice", kRounds,
+          kills, checked, parties, qlonglong(kept));
+    QVERIFY(kept >= 10);
+}
+
+QTEST_GUILESS_MAIN(RestartTest)
+#include "tst_restart.moc"

@@ -20,6 +20,15 @@ void SayOnStderr(const QByteArray& line) {
     fputs((CommandLine::ProgramName() + ": " + line + "\n").constData(), stderr);
 }
 
+// The screen of that name, or null after saying there is none.
+QScreen* NamedScreen(const QString& name) {
+    QScreen* screen = Application::ScreenNamed(name);
+    if (!screen)
+        SayOnStderr("no screen named '" + name.toUtf8() + "'; the screens are: " +
+                    Application::ScreenNames().join(", ").toUtf8());
+    return screen;
+}
+
 // What becomes of the raffle recorded at recordPath: the winners to go on
 // with (none to start anew, after setting the record aside), or nothing
 // when the question was closed unanswered.
@@ -62,14 +71,8 @@ int main(int argc, char** argv) {
     Application app(argc, argv);
     // The screen named is looked for once the display is open.
     QScreen* screen = nullptr;
-    if (!commandLine.Screen().isEmpty()) {
-        screen = Application::ScreenNamed(commandLine.Screen());
-        if (!screen) {
-            SayOnStderr("no screen named '" + commandLine.Screen().toUtf8() +
-                        "'; the screens are: " + Application::ScreenNames().join(", ").toUtf8());
-            return CommandLine::kUsageError;
-        }
-    }
+    if (!commandLine.Screen().isEmpty() && !(screen = NamedScreen(commandLine.Screen())))
+        return CommandLine::kUsageError;
     // Before the folder dialog, whose buttons are Qt's.
     Translations::Install(app);
     // The title captions the error box, which ListCandidates may already need.

@@ -34,12 +34,12 @@ void PreciseTimer::StartAt(std::chrono::steady_clock::time_point when) {
         return;
     }
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    itimerspec spec{};
+    itimerspec expiry{};
     // Zero would disarm the timer; a time in the past fires at once.
     const long long at = ns > 0 ? ns : 1;
-    spec.it_value.tv_sec = time_t(at / 1000000000);
-    spec.it_value.tv_nsec = long(at % 1000000000);
-    timerfd_settime(timer.Get(), TFD_TIMER_ABSTIME, &spec, nullptr);
+    expiry.it_value.tv_sec = time_t(at / 1000000000);
+    expiry.it_value.tv_nsec = long(at % 1000000000);
+    timerfd_settime(timer.Get(), TFD_TIMER_ABSTIME, &expiry, nullptr);
 }
 
 void PreciseTimer::Stop() {

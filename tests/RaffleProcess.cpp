@@ -127,6 +127,10 @@ QImage RaffleProcess::PressSeeing(const QRect& area) const {
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
+QImage RaffleProcess::ListRow(const QImage& window, int left, int row) {
+    return window.copy(left, kRowsTop + row * 12, 179, 12);
+}
+
 int RaffleProcess::RowsWithText(const QImage& window, int listLeft) {
     int rows = 0;
     for (int row = 0; row < 35; ++row) {

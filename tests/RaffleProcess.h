@@ -43,6 +43,12 @@ public:
     // moment it changes; returns what the area showed at the press.
     QImage PressSeeing(const QRect& area) const;
     QImage GrabWindow() const { return Grab().copy(Geometry()); }
+    // Where the lists' rows are in the window's client area, and one row's
+    // picture: the participant it shows, told apart from any other.
+    static constexpr int kCandidateRowsLeft = 1 + 2;  // panel bevel, list frame
+    static constexpr int kWinnerRowsLeft = 503 + 1 + 2;
+    static constexpr int kRowsTop = 1 + 18 + 2;  // bevel, header, list frame
+    static QImage ListRow(const QImage& window, int left, int row);
     // Rows of the list whose left edge is at listLeft in the window that
     // show any text.
     static int RowsWithText(const QImage& window, int listLeft);

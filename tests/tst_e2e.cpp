@@ -29,16 +29,15 @@ namespace {
 
 // Where things are in the window's client area.
 constexpr QPoint kPhotoCentre(240 + 104, 128 + 96);
-constexpr int kCandidateRowsLeft = 1 + 2;      // panel bevel, list frame
-constexpr int kWinnerRowsLeft = 503 + 1 + 2;
-constexpr int kRowsTop = 1 + 18 + 2;           // bevel, header, list frame
+constexpr int kCandidateRowsLeft = RaffleProcess::kCandidateRowsLeft;
+constexpr int kWinnerRowsLeft = RaffleProcess::kWinnerRowsLeft;
 
 const QColor kColours[] = {QColor(230, 20, 20),  QColor(20, 200, 20),  QColor(20, 20, 230),  QColor(230, 230, 20),
                            QColor(20, 220, 220), QColor(220, 20, 220), QColor(240, 140, 0), QColor(120, 60, 20)};
 constexpr int kPeople = int(std::size(kColours));
 
 QImage Row(const QImage& window, int left, int row) {
-    return window.copy(left, kRowsTop + row * 12, 179, 12);
+    return RaffleProcess::ListRow(window, left, row);
 }
 
 // The colour most of an area shows.

@@ -14,16 +14,15 @@
 namespace {
 
 constexpr int kPeople = 30;
-constexpr int kCandidateRowsLeft = 1 + 2;  // panel bevel, list frame
-constexpr int kWinnerRowsLeft = 503 + 1 + 2;
-constexpr int kRowsTop = 1 + 18 + 2;  // bevel, header, list frame
-constexpr int kEmptyRow = 34;         // below every entry of either list
+constexpr int kCandidateRowsLeft = RaffleProcess::kCandidateRowsLeft;
+constexpr int kWinnerRowsLeft = RaffleProcess::kWinnerRowsLeft;
+constexpr int kEmptyRow = 34;  // below every entry of either list
 
 const QByteArray kRecordStart = "\xEF\xBB\xBF\xE6\x97\xB6\xE9\x97\xB4,\xE8\xBD\xAE\xE6\xAC\xA1,"
                                 "\xE5\xA7\x93\xE5\x90\x8D,\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D\r\n";
 
 QImage Row(const QImage& window, int left, int row) {
-    return window.copy(left, kRowsTop + row * 12, 179, 12);
+    return RaffleProcess::ListRow(window, left, row);
 }
 
 QByteArray PersonName(int i) {
@@ -70,6 +69,10 @@ private:
     static QStringList RecordedNames(const TestFolder& folder);
     // The window's lists once the raffle has shown them.
     bool Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const;
+    // Starts the raffle on a folder whose record holds winners, answers the
+    // question at start with keys, and reads the lists of the window that
+    // follows.
+    bool Answer(RaffleProcess& raffle, const QStringList& keys, QStringList* candidates, QStringList* winners) const;
 
     // Each participant's row, as the candidate list first shows it.
     QHash<QString, QImage> rowOf;
@@ -125,19 +128,26 @@ bool RestartTest::Lists(RaffleProcess& raffle, QStringList* candidates, QStringL
     return false;
 }
 
+bool RestartTest::Answer(RaffleProcess& raffle, const QStringList& keys, QStringList* candidates,
+                         QStringList* winners) const {
+    if (!raffle.Launch())
+        return false;
+    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+    if (question.isEmpty())
+        return false;
+    for (const QString& key : keys)
+        raffle.KeyToFocused(question, key);
+    QTest::qWait(300);
+    return raffle.WaitForMainWindow() && Lists(raffle, candidates, winners);
+}
+
 void RestartTest::enterInTheQuestionContinues() {
     TestFolder folder;
     WritePeople(folder);
     folder.File("winners.csv", RecordOf({3, 7}));
     RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Launch());
-    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
-    QVERIFY(!question.isEmpty());
-    raffle.KeyToFocused(question, QStringLiteral("Return"));
-    QTest::qWait(300);
-    QVERIFY(raffle.WaitForMainWindow());
     QStringList candidates, winners;
-    QVERIFY(Lists(raffle, &candidates, &winners));
+    QVERIFY(Answer(raffle, {QStringLiteral("Return")}, &candidates, &winners));
     QCOMPARE(winners, QStringList({"p03", "p07"}));
     QCOMPARE(candidates.size(), kPeople - 2);
     QVERIFY(!candidates.contains("p03") && !candidates.contains("p07") && !candidates.contains("?"));
@@ -151,15 +161,8 @@ void RestartTest::secondButtonStartsAnew() {
     WritePeople(folder);
     folder.File("winners.csv", RecordOf({3, 7}));
     RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Launch());
-    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
-    QVERIFY(!question.isEmpty());
-    raffle.KeyToFocused(question, QStringLiteral("Tab"));
-    raffle.KeyToFocused(question, QStringLiteral("space"));
-    QTest::qWait(300);
-    QVERIFY(raffle.WaitForMainWindow());
     QStringList candidates, winners;
-    QVERIFY(Lists(raffle, &candidates, &winners));
+    QVERIFY(Answer(raffle, {QStringLiteral("Tab"), QStringLiteral("space")}, &candidates, &winners));
     QCOMPARE(winners, QStringList());
     QCOMPARE(candidates.size(), kPeople);
     raffle.Close();

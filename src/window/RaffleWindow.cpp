@@ -258,6 +258,11 @@ void RaffleWindow::EnterFullScreen() {
     // the screen.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The screen the window is on: the one under its middle.
+    if (QScreen* screen = QGuiApplication::screenAt(frameGeometry().center())) {
+        windowHandle()->setScreen(screen);
+        setGeometry(screen->geometry());
+    }
     showFullScreen();
     leaveShortcut->setEnabled(true);
     pointerHider->SetActive(true);

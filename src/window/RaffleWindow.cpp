@@ -281,18 +281,22 @@ void RaffleWindow::LeaveFullScreen() {
 
 void RaffleWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // In full screen the layout is as large as fits, centred, with the
-    // window colour around it; otherwise the window is the layout.
-    const QSize layout(kClientWidth, kClientHeight);
-    const qreal k = isFullScreen() ? LayoutScale::ToFit(size(), layout) : 1.0;
-    const QSize scaled = LayoutScale::Scaled(QRect(QPoint(0, 0), layout), k).size();
-    ApplyScale(k, isFullScreen() ? QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2) : QPoint());
+    FitLayout();
 }
 
 void RaffleWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
-        resizeEvent(nullptr);
+        FitLayout();
+}
+
+// In full screen the layout is as large as fits, centred, with the window
+// colour around it; otherwise the window is the layout.
+void RaffleWindow::FitLayout() {
+    const QSize layout(kClientWidth, kClientHeight);
+    const qreal k = isFullScreen() ? LayoutScale::ToFit(size(), layout) : 1.0;
+    const QSize scaled = LayoutScale::Scaled(QRect(QPoint(0, 0), layout), k).size();
+    ApplyScale(k, isFullScreen() ? QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2) : QPoint());
 }
 
 bool RaffleWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -325,10 +329,6 @@ void RaffleWindow::SetUpFullScreen() {
             move(primary->geometry().topLeft() + CentredPosition(primary->size(), frameGeometry().size()));
         }
     });
-}
-
-bool RaffleWindow::PointerHidden() const {
-    return pointerHider->Hidden();
 }
 
 void RaffleWindow::showEvent(QShowEvent* event) {

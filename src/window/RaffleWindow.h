@@ -74,10 +74,6 @@ public:
     void EnterFullScreen();
     void LeaveFullScreen();
     void ToggleFullScreen();
-    // The layout's scale, and where its origin is in the window.
-    qreal LayoutScaleFactor() const { return scale; }
-    QPoint LayoutOrigin() const { return layoutOrigin; }
-    bool PointerHidden() const;
 
     static QString StartCaption();
     static QString StopCaption();
@@ -104,6 +100,7 @@ private:
     void LoadLayout();
     template <class Control>
     Control* Place(Control* control);
+    void FitLayout();
     void ApplyScale(qreal k, QPoint origin);
     void PrepareCaptions();
     void SetUpFullScreen();

@@ -20,7 +20,6 @@ public:
     ~PointerHider() override;
 
     void SetActive(bool active);
-    bool Hidden() const { return hidden; }
 
 private:
     void Look();

@@ -76,7 +76,6 @@ public:
                                   const QByteArray& recordPath);
     const std::vector<Entry>& Candidates() const { return candidates; }
     const std::vector<Entry>& Winners() const { return winners; }
-    const WinnerRecord& Record() const { return record; }
 
     // Starts the next draw; with no candidates it shows nothing until its
     // Stop. Raises "Thread creation error: %s" and changes nothing when the

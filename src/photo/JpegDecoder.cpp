@@ -14,7 +14,7 @@ JpegDecoder::JpegDecoder(const QByteArray& data) : data(data), jpeg(std::make_un
 JpegDecoder::~JpegDecoder() = default;
 
 QString JpegDecoder::ReadHeader() {
-    if (!ReadHeader(*jpeg, data))
+    if (!OpenAndReadHeader(*jpeg, data))
         return JpegDecompressor::ErrorText(jpeg->MessageCode());
     headerRead = true;
     orientation = ExifOrientation::Read(data);
@@ -24,7 +24,7 @@ QString JpegDecoder::ReadHeader() {
 }
 
 // The setjmp alone, for the same reason as in Run.
-bool JpegDecoder::ReadHeader(JpegDecompressor& jpeg, const QByteArray& data) {
+bool JpegDecoder::OpenAndReadHeader(JpegDecompressor& jpeg, const QByteArray& data) {
     if (setjmp(jpeg.Jump()))
         return false;
     jpeg.Open(data);

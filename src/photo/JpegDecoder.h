@@ -63,7 +63,7 @@ public:
 private:
     enum class Outcome { Done, LibraryError, TooLarge };
 
-    static bool ReadHeader(JpegDecompressor& jpeg, const QByteArray& data);
+    static bool OpenAndReadHeader(JpegDecompressor& jpeg, const QByteArray& data);
     static Outcome Run(JpegDecompressor& jpeg, const QByteArray& data, bool headerRead, bool quantizeColour,
                        QSize minimumSize, int orientation, QImage& image, std::vector<unsigned char>& scratch);
     static void Configure(JpegDecompressor& jpeg, bool quantizeColour);

@@ -32,8 +32,6 @@ public:
     int Depth() const override;
     Cancel Load(const QByteArray& path, Delivery done) override;
 
-    const PhotoCache& Cache() const { return cache; }
-
 private:
     static constexpr int kPhotosKept = 32;
 

@@ -243,11 +243,18 @@ void EndToEndTest::hostileFolder() {
         }
         raffle.PressButton();  // Stop
         QTest::qWait(300);
-        boxes += raffle.DismissErrorBoxes();
         QVERIFY(raffle.Running());
 
         // Whoever moved was a photo that loaded; everyone is still listed once.
-        const QImage now = raffle.GrabWindow();
+        // The window is read with no box over it: a broken photo painted
+        // just before the Stop reports itself a moment later, later still
+        // on a slow machine.
+        QImage now;
+        for (int look = 0; look < 10 && (look == 0 || !raffle.ErrorBoxes().isEmpty()); ++look) {
+            boxes += raffle.DismissErrorBoxes();
+            QTest::qWait(look == 0 ? 0 : 200);
+            now = raffle.GrabWindow();
+        }
         while (winners < listed.size() && Row(now, kWinnerRowsLeft, winners) != Row(now, kWinnerRowsLeft, 34)) {
             const qsizetype row = rows.indexOf(Row(now, kWinnerRowsLeft, winners));
             QVERIFY2(row >= 0, "a winner that was never a candidate");

@@ -2,6 +2,7 @@
 // when the photo folder takes no writing, and what a CSV reader makes of it.
 
 #include "TestFolder.h"
+#include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
 
 #include <QDateTime>
@@ -32,6 +33,8 @@ private slots:
     void twoDrawsAppendTwoLinesInOrder();
     void existingFileIsAppendedTo_data();
     void existingFileIsAppendedTo();
+    void appendKeepsTheFilesEncodingAndLineEnds_data();
+    void appendKeepsTheFilesEncodingAndLineEnds();
     void fallsBackToTheStateFolder_data();
     void fallsBackToTheStateFolder();
     void failingBothPlacesSaysSoInOneLine();
@@ -216,6 +219,80 @@ void WinnersTest::existingFileIsAppendedTo() {
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows[0], kHeader);
     QCOMPARE(Names(rows), names);
+}
+
+void WinnersTest::appendKeepsTheFilesEncodingAndLineEnds_data() {
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QString>("name");
+    // What goes after the existing bytes, around the line's time.
+    QTest::addColumn<QByteArray>("beforeTime");
+    QTest::addColumn<QByteArray>("afterTime");
+    QTest::addColumn<QStringList>("names");  // read back from the whole file
+
+    const QByteArray header = "时间,轮次,姓名,文件名";
+    const QByteArray oldLine = "2026-12-12T20:00:00+08:00,1,Old,Old.JPG";
+    // Saved by a spreadsheet program on a Chinese desktop: GBK, LF, quoted.
+    const QByteArray gbkHeader = "\"\xca\xb1\xbc\xe4\",\"\xc2\xd6\xb4\xce\",\"\xd0\xd5\xc3\xfb\",\"\xce\xc4\xbc\xfe\xc3\xfb\"";
+    const QByteArray gbkZhangWei = "\xd5\xc5\xce\xb0";  // 张伟
+    const QByteArray gbkLine = "\"2026-12-12T20:00:00+08:00\",1,\"" + gbkZhangWei + "\",\"" + gbkZhangWei + ".JPG\"";
+
+    QTest::newRow("UTF-8, byte-order mark, CRLF")
+        << kBom + header + "\r\n" + oldLine + "\r\n" << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG\r\n")
+        << QStringList{"Old", "李娜"};
+    QTest::newRow("UTF-8, no byte-order mark, LF")
+        << header + "\n" + oldLine + "\n" << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG\n")
+        << QStringList{"Old", "李娜"};
+    QTest::newRow("UTF-8, lone CR") << header + "\r" + oldLine + "\r" << "李娜" << QByteArray()
+                                    << QByteArray(",9,李娜,李娜.JPG\r") << QStringList{"Old", "李娜"};
+    QTest::newRow("GBK, LF") << gbkHeader + "\n" + gbkLine + "\n" << "李娜" << QByteArray()
+                             << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\n") << QStringList{"张伟", "李娜"};
+    QTest::newRow("GBK, CRLF") << gbkHeader + "\r\n" + gbkLine + "\r\n" << "李娜" << QByteArray()
+                               << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\r\n") << QStringList{"张伟", "李娜"};
+    // 𠮷 is not in GBK: GB18030 writes it in four bytes.
+    QTest::newRow("GBK, a name outside GBK")
+        << gbkHeader + "\n" + gbkLine + "\n" << "吉𠮷" << QByteArray()
+        << QByteArray(",9,\xbc\xaa\x95\x34\xb2\x35,\xbc\xaa\x95\x34\xb2\x35.JPG\n") << QStringList{"张伟", "吉𠮷"};
+    QTest::newRow("GBK, last line left open") << gbkHeader + "\n" + gbkLine << "李娜" << QByteArray("\n")
+                                              << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\n")
+                                              << QStringList{"张伟", "李娜"};
+    // With the header removed, the first line that is not plain ASCII decides.
+    QTest::newRow("GBK, header removed, ASCII lines first")
+        << oldLine + "\n" + gbkLine + "\n" << "李娜" << QByteArray()
+        << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\n") << QStringList{"Old", "张伟", "李娜"};
+    // Read as Latin-1 and saved as UTF-8: still UTF-8, and the program's own
+    // line is not doubled again.
+    QTest::newRow("UTF-8 read as Latin-1 and saved")
+        << QByteArray("\"\xc3\xa5\xc2\xbc\xc2\xa0\xc3\xa4\xc2\xbc\xc5\xb8\"\n") + "\"2026-12-12T20:00:00+08:00\",1,"
+               "\"\xc3\xa5\xc2\xbc\xc2\xa0\xc3\xa4\xc2\xbc\xc5\xb8\",\"\xc3\xa5\xc2\xbc\xc2\xa0\xc3\xa4\xc2\xbc\xc5\xb8.JPG\"\n"
+        << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG\n") << QStringList{"张伟", "李娜"};
+}
+
+void WinnersTest::appendKeepsTheFilesEncodingAndLineEnds() {
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, beforeTime);
+    QFETCH(QByteArray, afterTime);
+    QFETCH(QStringList, names);
+    TestFolder folder;
+    const QByteArray path = folder.File("winners.csv", existing);
+    WinnerRecord record(folder.Path());
+    QVERIFY(record.Append(9, name, (name + ".JPG").toUtf8()));
+
+    QFile file(QFile::decodeName(path));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith(existing));  // the header and every line as they were
+    const QByteArray appended = bytes.mid(existing.size());
+    constexpr qsizetype kTimeLength = sizeof "2026-12-13T20:15:03+08:00" - 1;
+    QCOMPARE(appended.left(beforeTime.size()), beforeTime);
+    QCOMPARE(appended.mid(beforeTime.size() + kTimeLength), afterTime);
+
+    const RecordReading reading = RecordReader::Parse(bytes);
+    QCOMPARE(reading.skipped, QStringList());
+    QStringList read;
+    for (const RecordedWinner& winner : reading.winners)
+        read << winner.name;
+    QCOMPARE(read, names);
 }
 
 void WinnersTest::fallsBackToTheStateFolder_data() {

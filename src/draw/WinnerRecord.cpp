@@ -2,12 +2,15 @@
 
 #include "desktop/FileDescriptor.h"
 #include "desktop/FolderListing.h"
+#include "desktop/Gb18030.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,13 +46,80 @@ QString TextField(const QString& text) {
     return CsvField(text);
 }
 
-// The last byte of a file that is not empty, or 0 when it cannot be read.
-char LastByte(const QByteArray& path, off_t size) {
-    const FileDescriptor file(open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    char last = 0;
-    if (file.IsOpen() && pread(file.Get(), &last, 1, size - 1) != 1)
-        last = 0;
-    return last;
+// A line end as the program writes it; LF or a lone CR where a spreadsheet
+// program saved the file so.
+constexpr char kCrLf[] = "\r\n";
+
+// How the lines of an existing record are written, so that an appended
+// line reads as the file's own: a spreadsheet program saves the whole file
+// in one encoding, and reads it back in one.
+struct LineStyle {
+    bool gb18030 = false;  // GBK as a spreadsheet program saved it, else UTF-8
+    QByteArray lineEnd = kCrLf;
+    bool lastLineOpen = false;  // someone's edit left the last line without its end
+};
+
+QByteArray ReadAt(int fd, off_t offset, qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    const ssize_t n = pread(fd, bytes.data(), size_t(size), offset);
+    bytes.truncate(qMax<ssize_t>(n, 0));
+    return bytes;
+}
+
+bool IsValidUtf8(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);  // decodes only when made a string
+    return !utf8.hasError();
+}
+
+bool IsAscii(const QByteArray& bytes) {
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The style of the record open at fd, size bytes long. Its encoding is
+// that of its first line that is not plain ASCII (the header, unless
+// someone removed it). Only the head and the tail are read, however long
+// the evening's record.
+LineStyle StyleOf(int fd, off_t size) {
+    constexpr qsizetype kHead = 64 * 1024;
+    constexpr qsizetype kTail = 4 * 1024;
+    LineStyle style;
+    const QByteArray head = ReadAt(fd, 0, qsizetype(qMin<off_t>(size, kHead)));
+    if (!head.startsWith(kByteOrderMark)) {
+        for (qsizetype start = 0; start < head.size();) {
+            qsizetype end = start;
+            while (end < head.size() && head[end] != '\n' && head[end] != '\r')
+                ++end;
+            QByteArray line = head.mid(start, end - start);
+            if (!IsAscii(line)) {
+                // A line the head's end cuts may end in part of a character.
+                if (end == head.size())
+                    line.chop(3);
+                style.gb18030 = !IsValidUtf8(line);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    const off_t tailStart = qMax<off_t>(0, size - kTail);
+    const QByteArray tail = ReadAt(fd, tailStart, qsizetype(size - tailStart));
+    style.lastLineOpen = !tail.endsWith('\n') && !tail.endsWith('\r');
+    const qsizetype lastEnd = qMax(tail.lastIndexOf('\n'), tail.lastIndexOf('\r'));
+    if (lastEnd >= 0 && tail[lastEnd] == '\r')
+        style.lineEnd = "\r";
+    else if (lastEnd >= 0 && (lastEnd == 0 || tail[lastEnd - 1] != '\r'))
+        style.lineEnd = "\n";
+    return style;
+}
+
+// line in the style's encoding. GB18030 writes the same bytes as GBK for
+// every name GBK holds, and holds every other name as well. A name that
+// is no valid Unicode goes in UTF-8, which the reader takes line by line.
+QByteArray Encoded(const QString& line, const LineStyle& style) {
+    if (style.gb18030)
+        if (const std::optional<QByteArray> bytes = Gb18030::Encode(line))
+            return *bytes;
+    return line.toUtf8();
 }
 
 // The error of writing all of bytes, or 0.
@@ -68,13 +138,14 @@ int WriteAll(int fd, const QByteArray& bytes) {
     return 0;
 }
 
-// Appends line to the file at path, with the header first when the file is
-// new or empty; an existing file is never truncated. Returns the reason
-// when it fails, empty on success.
-QByteArray AppendLine(const QByteArray& path, const QByteArray& line) {
+// Appends line, less its line end, to the file at path, with the header
+// first when the file is new or empty; an existing file is never
+// truncated, and keeps its encoding and line ends. Returns the reason when
+// it fails, empty on success.
+QByteArray AppendLine(const QByteArray& path, const QString& line) {
     // Not blocking: a named pipe in the file's place, with no reader, would
-    // otherwise hold the draw's thread for good.
-    FileDescriptor file(open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
+    // otherwise hold the record's thread for good.
+    FileDescriptor file(open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644));
     if (!file.IsOpen())
         return ErrorText(errno);
     struct stat st;
@@ -82,11 +153,14 @@ QByteArray AppendLine(const QByteArray& path, const QByteArray& line) {
         return QByteArrayLiteral("not a regular file");
     const bool isNew = st.st_size == 0;
     QByteArray bytes;
-    if (isNew)
-        bytes = kByteOrderMark + QByteArray(WinnerRecord::kHeader) + "\r\n";
-    else if (LastByte(path, st.st_size) != '\n')
-        bytes = "\r\n";  // someone's edit left the last line open
-    bytes += line;
+    if (isNew) {
+        bytes = kByteOrderMark + QByteArray(WinnerRecord::kHeader) + kCrLf + line.toUtf8() + kCrLf;
+    } else {
+        const LineStyle style = StyleOf(file.Get(), st.st_size);
+        if (style.lastLineOpen)
+            bytes = style.lineEnd;
+        bytes += Encoded(line, style) + style.lineEnd;
+    }
     // One write, so that a line stays whole even beside another appender.
     int error = WriteAll(file.Get(), bytes);
     if (error == 0 && fdatasync(file.Get()) != 0)
@@ -184,11 +258,11 @@ void WinnerRecord::ContinueIn(const QByteArray& path) {
 
 bool WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName) {
     const QString fields = QString::number(drawNumber) + u',' + TextField(name) + u',' +
-                           TextField(FolderListing::DecodeName(fileName)) + QStringLiteral("\r\n");
+                           TextField(FolderListing::DecodeName(fileName));
 
     const std::lock_guard<std::mutex> lock(mutex);
     // Timed under the lock, so that the lines' order is the order of time.
-    const QByteArray line = (Timestamp(QDateTime::currentDateTime()) + u',' + fields).toUtf8();
+    const QString line = Timestamp(QDateTime::currentDateTime()) + u',' + fields;
     if (fallbackPath.isEmpty()) {
         const QByteArray path = photoFolder + kFileName;
         photoFolderError = AppendLine(path, line);

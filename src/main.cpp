@@ -20,6 +20,15 @@ void SayOnStderr(const QByteArray& line) {
     fputs((CommandLine::ProgramName() + ": " + line + "\n").constData(), stderr);
 }
 
+// text on one line of stderr: a file name may hold line breaks and other
+// control characters, each shown as '?'.
+QByteArray OneLine(QString text) {
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return text.toUtf8();
+}
+
 // The screen of that name, or null after saying there is none.
 QScreen* NamedScreen(const QString& name) {
     QScreen* screen = Application::ScreenNamed(name);
@@ -98,8 +107,12 @@ int main(int argc, char** argv) {
         return 0;  // closed: no raffle, and nothing changed
 
     RaffleWindow form(photoFolder);
+    // The record goes on only where it holds winners: one set aside is no
+    // longer at recordPath.
     if (!recorded->winners.empty())
-        form.ContinueFrom(recorded->winners, recordPath);
+        for (const RecordedWinner& winner : form.ContinueFrom(recorded->winners, recordPath))
+            SayOnStderr(recordPath + ": line " + QByteArray::number(winner.line) + ": no photo " +
+                        OneLine(winner.fileName) + " in the folder; listed as a winner all the same");
     form.StartOn(screen);
     if (commandLine.FullScreen())
         form.EnterFullScreen();

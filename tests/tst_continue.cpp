@@ -35,6 +35,11 @@ QStringList Entries(const ListBox* list) {
     return entries;
 }
 
+QByteArray Fixture(const char* name) {
+    QFile file(QStringLiteral(RECORDS_DIR) + QLatin1String(name) + QStringLiteral(".csv"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList Sorted(QStringList list) {
     list.sort();
     return list;
@@ -52,8 +57,9 @@ private slots:
     void drawsGoOnInTheSameRecord();
 
 private:
-    // A window on folder gone on from its record, as a restart does.
-    static std::unique_ptr<RaffleWindow> Continue(const QByteArray& folder);
+    // A window on folder gone on from its record, as a restart does; the
+    // winners whose photos are gone, as "line N: file name", in photosGone.
+    static std::unique_ptr<RaffleWindow> Continue(const QByteArray& folder, QStringList* photosGone = nullptr);
 
     QTemporaryDir state;
 };
@@ -62,11 +68,13 @@ void ContinueTest::initTestCase() {
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
 }
 
-std::unique_ptr<RaffleWindow> ContinueTest::Continue(const QByteArray& folder) {
+std::unique_ptr<RaffleWindow> ContinueTest::Continue(const QByteArray& folder, QStringList* photosGone) {
     auto form = std::make_unique<RaffleWindow>(folder);
     const QByteArray path = WinnerRecord::Existing(folder);
     const RecordReading reading = RecordReader::Read(path);
-    form->ContinueFrom(reading.winners, path);
+    for (const RecordedWinner& winner : form->ContinueFrom(reading.winners, path))
+        if (photosGone)
+            *photosGone << QStringLiteral("line %1: %2").arg(winner.line).arg(winner.fileName);
     return form;
 }
 
@@ -76,30 +84,48 @@ void ContinueTest::listsComeFromTheRecord_data() {
     QTest::addColumn<QByteArrayList>("morePhotos");
     QTest::addColumn<QStringList>("winners");
     QTest::addColumn<QStringList>("candidates");
+    QTest::addColumn<QStringList>("photosGone");
     const QStringList two = {"Anna", "张三"};
     const QStringList others = {"Bob", "Smith, \"Jo\""};
+    const QStringList none;
 
-    QTest::newRow("as written") << kBom + kHeader + kTwoWinners << false << QByteArrayList() << two << others;
-    QTest::newRow("byte-order mark removed") << kHeader + kTwoWinners << false << QByteArrayList() << two << others;
+    QTest::newRow("as written") << kBom + kHeader + kTwoWinners << false << QByteArrayList() << two << others << none;
+    QTest::newRow("byte-order mark removed")
+        << kHeader + kTwoWinners << false << QByteArrayList() << two << others << none;
     // Saved again by a spreadsheet on a Chinese desktop: GBK, no byte-order
     // mark, every field quoted.
     QTest::newRow("GBK from a spreadsheet")
         << QByteArray("\"\xCA\xB1\xBC\xE4\",\"\xC2\xD6\xB4\xCE\",\"\xD0\xD5\xC3\xFB\",\"\xCE\xC4\xBC\xFE\xC3\xFB\"\r\n"
                       "\"2026/12/13 20:15\",\"1\",\"Anna\",\"Anna.JPG\"\r\n"
                       "\"2026/12/13 20:16\",\"2\",\"\xD5\xC5\xC8\xFD\",\"\xD5\xC5\xC8\xFD.JPG\"\r\n")
-        << false << QByteArrayList() << two << others;
+        << false << QByteArrayList() << two << others << none;
     QTest::newRow("torn last line") << kBom + kHeader + kTwoWinners + "2026-12-13T20:17:00+08:00,3,Bob,Bo" << false
-                                    << QByteArrayList() << two << others;
+                                    << QByteArrayList() << two << others << none;
     QTest::newRow("name with a comma and quotes")
         << kBom + kHeader + "2026-12-13T20:15:03+08:00,1,\"Smith, \"\"Jo\"\"\",\"Smith, \"\"Jo\"\".JPG\"\r\n" << false
-        << QByteArrayList() << QStringList{"Smith, \"Jo\""} << QStringList{"Anna", "Bob", "张三"};
+        << QByteArrayList() << QStringList{"Smith, \"Jo\""} << QStringList{"Anna", "Bob", "张三"} << none;
     QTest::newRow("winner whose photo is gone")
         << kBom + kHeader + "2026-12-13T20:15:03+08:00,1,Anna,Anna.JPG\r\n2026-12-13T20:16:00+08:00,2,Carl,Carl.JPG\r\n"
-        << false << QByteArrayList() << QStringList{"Anna", "Carl"} << QStringList{"Bob", "张三", "Smith, \"Jo\""};
+        << false << QByteArrayList() << QStringList{"Anna", "Carl"} << QStringList{"Bob", "张三", "Smith, \"Jo\""}
+        << QStringList{"line 3: Carl.JPG"};
     QTest::newRow("photo added since") << kBom + kHeader + kTwoWinners << false << QByteArrayList{"Dora.JPG"} << two
-                                       << QStringList{"Bob", "Dora", "Smith, \"Jo\""};
+                                       << QStringList{"Bob", "Dora", "Smith, \"Jo\""} << none;
     QTest::newRow("record in the state folder") << kBom + kHeader + kTwoWinners << true << QByteArrayList() << two
-                                                << others;
+                                                << others << none;
+
+    // Saved back by a spreadsheet program (LibreOffice Calc), in each way an
+    // operator may choose, from a record of 张伟, 吴芳, 卢霞 and "Smith, Jo"
+    // as the program wrote it.
+    const QByteArrayList savedPhotos = {"张伟.JPG", "吴芳.JPG", "卢霞.JPG", "Smith, Jo.JPG", "李娜.JPG"};
+    const QStringList saved = {"张伟", "吴芳", "卢霞", "Smith, Jo"};
+    const QStringList notSaved = QStringList{"李娜"} + two + others;
+    for (const char* name : {"saved-as-gbk", "saved-as-utf8-without-bom", "saved-quote-all", "saved-through-xlsx",
+                             "read-as-latin1-saved-as-utf8"})
+        QTest::newRow(name) << Fixture(name) << false << savedPhotos << saved << notSaved << none;
+    // The GBK one once an older version had appended 李娜 to it in UTF-8.
+    QTest::newRow("saved-as-gbk-then-appended-in-utf8")
+        << Fixture("saved-as-gbk-then-appended-in-utf8") << false << savedPhotos << saved + QStringList{"李娜"}
+        << two + others << none;
 }
 
 void ContinueTest::listsComeFromTheRecord() {
@@ -108,6 +134,7 @@ void ContinueTest::listsComeFromTheRecord() {
     QFETCH(QByteArrayList, morePhotos);
     QFETCH(QStringList, winners);
     QFETCH(QStringList, candidates);
+    QFETCH(QStringList, photosGone);
     TestFolder folder;
     for (const QByteArray& name : kPhotos + morePhotos)
         folder.SolidPhoto(name, QSize(20, 20), Qt::gray);
@@ -122,8 +149,10 @@ void ContinueTest::listsComeFromTheRecord() {
     file.write(record);
     file.close();
 
-    const std::unique_ptr<RaffleWindow> form = Continue(folder.Path());
+    QStringList gone;
+    const std::unique_ptr<RaffleWindow> form = Continue(folder.Path(), &gone);
     QCOMPARE(Entries(form->winnerList), winners);
+    QCOMPARE(gone, photosGone);
     QCOMPARE(Sorted(Entries(form->candidateList)), Sorted(candidates));
     // The model draws from what the lists show.
     QCOMPARE(int(form->Model().Candidates().size()), candidates.size());

@@ -102,6 +102,41 @@ void RecordReaderTest::parse_data() {
                kGbkZhangSan + ".JPG\r\n"
         << Winners{{"1", "卢", "卢.JPG"}, {"2", "张三", "张三.JPG"}} << QStringList();
 
+    // Each line in its own encoding: an older version appended in UTF-8 to
+    // a record a spreadsheet program had saved as GBK.
+    QTest::newRow("UTF-8 lines after GBK lines")
+        << kGbkHeader + kTime + ",1," + kGbkZhangSan + "," + kGbkZhangSan + ".JPG\r\n" + kTime + ",2,李四,李四.JPG\r\n" +
+               kTime + ",3," + kGbkLu + "," + kGbkLu + ".JPG\r\n" + kTime + ",4,张伟,张伟.JPG\r\n"
+        << Winners{{"1", "张三", "张三.JPG"}, {"2", "李四", "李四.JPG"}, {"3", "卢", "卢.JPG"}, {"4", "张伟", "张伟.JPG"}}
+        << QStringList();
+    QTest::newRow("GB18030 line after UTF-8 lines")
+        << kBom + kHeader + two + kTime + ",3," + kGbkLiSi + "," + kGbkLiSi + ".JPG\r\n"
+        << zhangAndDora + Winners{{"3", "李四", "李四.JPG"}} << QStringList();
+    // Where no line is GB18030 for certain, a line valid as UTF-8 is UTF-8.
+    QTest::newRow("valid in both, in a UTF-8 record")
+        << kHeader + kTime + ",1,\xc2\xac,\xc2\xac.JPG\r\n" << Winners{{"1", "¬", "¬.JPG"}} << QStringList();
+
+    // The program's UTF-8 read as Windows-1252 by a spreadsheet program and
+    // saved as UTF-8: 张伟 came back as å¼ ä¼Ÿ, 吴 as å, U+F190 and ´ (0x90
+    // is not defined in Windows-1252), and the byte-order mark as ï»¿.
+    const QByteArray doubledZhangWei = "\xc3\xa5\xc2\xbc\xc2\xa0\xc3\xa4\xc2\xbc\xc5\xb8";
+    const QByteArray doubledWu = "\xc3\xa5\xef\x86\x90\xc2\xb4";
+    const QByteArray doubledBom = "\xc3\xaf\xc2\xbb\xc2\xbf";
+    QTest::newRow("read as Windows-1252 and saved as UTF-8")
+        << doubledBom + "\xc3\xa6\xe2\x80\x94\xc2\xb6\xc3\xa9\xe2\x80\x94\xc2\xb4,x,y,z\n" + kTime + ",1," +
+               doubledZhangWei + "," + doubledZhangWei + ".JPG\n" + kTime + ",2," + doubledWu + "," + doubledWu + ".JPG\n" +
+               kTime + ",3,Jos\xc3\x83\xc2\xa9,Jos\xc3\x83\xc2\xa9.JPG\n"
+        << Winners{{"1", "张伟", "张伟.JPG"}, {"2", "吴", "吴.JPG"}, {"3", "José", "José.JPG"}} << QStringList();
+    QTest::newRow("read as Windows-1252, header removed")
+        << doubledBom + kTime + ",1," + doubledZhangWei + "," + doubledZhangWei + ".JPG\n"
+        << Winners{{"1", "张伟", "张伟.JPG"}} << QStringList();
+    QTest::newRow("Western names left as they are")
+        << kHeader + kTime + ",1,José,José.JPG\r\n" + kTime + ",2,Zoë Müller,Zoë Müller.JPG\r\n" + kTime +
+               ",3,Ångström,Ångström.JPG\r\n" + kTime + ",4,Anna,Anna.JPG\r\n"
+        << Winners{{"1", "José", "José.JPG"}, {"2", "Zoë Müller", "Zoë Müller.JPG"}, {"3", "Ångström", "Ångström.JPG"},
+                   {"4", "Anna", "Anna.JPG"}}
+        << QStringList();
+
     QTest::newRow("torn last line") << kBom + kHeader + two + kTime + ",3,Ca" << zhangAndDora
                                     << QStringList{"line 4: cut short"};
     QTest::newRow("torn inside a character") << kHeader + two + kTime + ",3,李四,李\xe5\x9b" << zhangAndDora
@@ -157,6 +192,8 @@ void RecordReaderTest::parse() {
     const RecordReading reading = RecordReader::Parse(bytes);
     QCOMPARE(Listed(reading), winners);
     QCOMPARE(reading.skipped, skipped);
+    for (const RecordedWinner& winner : reading.winners)
+        QCOMPARE(winner.time, QString::fromLatin1(kTime));
 }
 
 void RecordReaderTest::readsBackWhatTheProgramWrote() {

@@ -40,27 +40,32 @@ void DrawModel::AddCandidate(const Entry& entry) {
     candidates.push_back(entry);
 }
 
-std::vector<int> DrawModel::ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw,
-                                         const QByteArray& recordPath) {
+DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw,
+                                                const QByteArray& recordPath) {
     Q_ASSERT(OnOwnThread());
     QHash<QString, int> rowOfFile;
     for (int row = 0; row < int(candidates.size()); ++row)
         rowOfFile.insert(FolderListing::DecodeName(candidates[size_t(row)].fileName), row);
-    std::vector<int> taken;
-    for (const RecordedEntry& winner : recorded) {
+    const QHash<QString, int> inFolder = rowOfFile;
+    Continuation continuation;
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        const RecordedEntry& winner = recorded[i];
         const int row = rowOfFile.value(winner.fileName, -1);
         if (row >= 0) {
-            taken.push_back(row);
+            continuation.takenRows.push_back(row);
             rowOfFile.remove(winner.fileName);
+        } else if (!inFolder.contains(winner.fileName)) {
+            continuation.photosGone.push_back(i);
         }
         winners.push_back({winner.name, row >= 0 ? candidates[size_t(row)].fileName : winner.fileName.toUtf8()});
     }
+    std::vector<int>& taken = continuation.takenRows;
     std::sort(taken.begin(), taken.end(), std::greater<>());
     for (const int row : taken)
         candidates.erase(candidates.begin() + row);
     drawNumber = std::max(drawNumber, lastDraw);
     record.ContinueIn(recordPath);
-    return taken;
+    return continuation;
 }
 
 void DrawModel::Start() {

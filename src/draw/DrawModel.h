@@ -66,14 +66,19 @@ public:
         QString name;
         QString fileName;
     };
+    struct Continuation {
+        // The candidate rows taken out, from the last to the first.
+        std::vector<int> takenRows;
+        // The places in recorded of the winners whose photos are not in
+        // the folder, in order.
+        std::vector<size_t> photosGone;
+    };
     // Goes on with the raffle recorded at recordPath: its winners become
     // the winners, in its order, and each whose photo is a candidate stops
     // being one (matched by the file name as the folder listing reads it);
     // a winner whose photo is gone is a winner all the same. Draws are
     // numbered on from lastDraw, and winners go on into the same record.
-    // Returns the candidate rows taken out, from the last to the first.
-    std::vector<int> ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw,
-                                  const QByteArray& recordPath);
+    Continuation ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw, const QByteArray& recordPath);
     const std::vector<Entry>& Candidates() const { return candidates; }
     const std::vector<Entry>& Winners() const { return winners; }
 

@@ -25,8 +25,6 @@ constexpr int kRewindsAtMost = 8;
 
 enum class Fault { None, CutShort, OpenQuote };
 
-enum class Encoding { Utf8, Gb18030 };
-
 // One record of the file, its fields as bytes with the quoting undone.
 // Quotes, commas and line ends never occur inside a UTF-8 or GB18030
 // character, so the file is split before it is decoded.
@@ -196,27 +194,136 @@ std::optional<QString> FromUtf8(const QByteArray& bytes) {
     return text;
 }
 
-std::optional<QString> Decode(const QByteArray& bytes, Encoding encoding) {
-    if (IsAscii(bytes))
-        return QString::fromLatin1(bytes);
-    return encoding == Encoding::Utf8 ? FromUtf8(bytes) : Gb18030::Decode(bytes);
+// The byte that a character stands for where a spreadsheet program read
+// the file as Latin-1 or Windows-1252, or -1 where it stands for none.
+int CodePageByte(char16_t c) {
+    if (c < 0x100)
+        return c;  // ASCII and Latin-1, and the C1 controls as Latin-1 reads 0x80 to 0x9F
+    // Windows-1252's characters in 0x80 to 0x9F, from 0x80; 0 where it defines none.
+    static constexpr char16_t kWindows1252[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i) {
+        if (kWindows1252[i] == c)
+            return 0x80 + i;
+        // LibreOffice keeps the five bytes Windows-1252 leaves undefined as
+        // private-use characters, U+F100 on from the byte.
+        if (kWindows1252[i] == 0 && c == 0xF180 + i)
+            return 0x80 + i;
+    }
+    return -1;
 }
 
-// One encoding for the whole file, chosen by its whole records that are not
-// plain ASCII: UTF-8 unless more of them are not valid UTF-8 than are. A
-// GBK name is now and then valid UTF-8 by chance, and one damaged line in a
-// UTF-8 record must not turn every other name into nonsense.
-Encoding ChooseEncoding(const std::vector<RawRecord>& records) {
-    int utf8 = 0;
-    int other = 0;
+// The bytes a text read as Latin-1 or Windows-1252 was read from, or
+// nothing where a character stands for no byte.
+std::optional<QByteArray> CodePageBytes(const QString& text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const int byte = CodePageByte(c.unicode());
+        if (byte < 0)
+            return std::nullopt;
+        bytes += char(byte);
+    }
+    return bytes;
+}
+
+// A line of the program's own UTF-8 that a spreadsheet program read as
+// Latin-1 or Windows-1252 and saved as UTF-8 again: 张 (E5 BC A0) came
+// back as "å¼ ". The original when every field's characters stand for
+// bytes that are valid UTF-8 and at least one of them is not ASCII; a
+// plain ASCII or Western line (José's é alone is no valid UTF-8) is left
+// as it is.
+std::optional<QStringList> Undoubled(const QStringList& fields) {
+    QStringList originals;
+    bool multiByte = false;
+    for (const QString& field : fields) {
+        const std::optional<QByteArray> bytes = CodePageBytes(field);
+        if (!bytes)
+            return std::nullopt;
+        const std::optional<QString> original = FromUtf8(*bytes);
+        if (!original)
+            return std::nullopt;
+        multiByte = multiByte || !IsAscii(*bytes);
+        originals << *original;
+    }
+    if (!multiByte)
+        return std::nullopt;
+    return originals;
+}
+
+// The record's fields as GB18030 text, each nothing where it is not valid.
+std::vector<std::optional<QString>> FromGb18030(const RawRecord& record) {
+    std::vector<std::optional<QString>> texts;
+    for (const QByteArray& field : record.fields)
+        texts.push_back(IsAscii(field) ? std::optional<QString>(QString::fromLatin1(field)) : Gb18030::Decode(field));
+    return texts;
+}
+
+bool IsIdeograph(QChar c) {
+    return (c >= QChar(0x4E00) && c <= QChar(0x9FFF)) || (c >= QChar(0x3400) && c <= QChar(0x4DBF));
+}
+
+// A GBK line whose bytes are valid UTF-8 by chance: the common Chinese
+// characters' two bytes often make a two-byte UTF-8 sequence (卢, C2 AC,
+// reads as ¬). So, when the line also reads as GB18030, in nothing but
+// ideographs beyond ASCII, while as UTF-8 it holds nothing beyond two-byte
+// sequences and its name no ASCII letter (Zoë's name keeps its o).
+bool IsGbkByChance(const QStringList& utf8, const std::vector<std::optional<QString>>& gb18030) {
+    for (const QString& field : utf8)
+        for (const QChar c : field)
+            if (c.unicode() >= 0x800)
+                return false;
+    for (const QChar c : utf8[2])
+        if (c.unicode() < 0x80 && c.isLetter())
+            return false;
+    bool ideographs = false;
+    for (const std::optional<QString>& field : gb18030) {
+        if (!field)
+            return false;
+        for (const QChar c : *field) {
+            if (c.unicode() >= 0x80 && !IsIdeograph(c))
+                return false;
+            ideographs = ideographs || c.unicode() >= 0x80;
+        }
+    }
+    return ideographs;
+}
+
+// The record's fields as text, in the line's own encoding: UTF-8 where the
+// whole line is valid UTF-8, GB18030 otherwise, line by line, since a
+// record saved as GBK in a spreadsheet program and appended to in UTF-8 by
+// an older version of the program holds both. In a file that holds lines
+// of GB18030 (gb18030Lines), a line that reads as both and looks like GBK
+// by chance is GB18030. A field valid in neither is nothing.
+std::vector<std::optional<QString>> DecodeFields(const RawRecord& record, bool gb18030Lines) {
+    QStringList utf8;
+    for (const QByteArray& field : record.fields) {
+        const std::optional<QString> text = FromUtf8(field);
+        if (!text)
+            return FromGb18030(record);
+        utf8 << *text;
+    }
+    if (const std::optional<QStringList> originals = Undoubled(utf8))
+        utf8 = *originals;
+    else if (gb18030Lines)
+        if (std::vector<std::optional<QString>> gb18030 = FromGb18030(record); IsGbkByChance(utf8, gb18030))
+            return gb18030;
+    return {utf8.begin(), utf8.end()};
+}
+
+// Whether any whole line of records is GB18030 for certain: not plain ASCII
+// and no valid UTF-8.
+bool HoldsGb18030(const std::vector<RawRecord>& records) {
     for (const RawRecord& record : records) {
         if (record.fault != Fault::None)
             continue;
         const QByteArray bytes = record.fields.join(',');
-        if (!IsAscii(bytes))
-            ++(FromUtf8(bytes) ? utf8 : other);
+        if (!IsAscii(bytes) && !FromUtf8(bytes))
+            return true;
     }
-    return other > utf8 ? Encoding::Gb18030 : Encoding::Utf8;
+    return false;
 }
 
 // Undoes the writer's guard against formulas: the apostrophe it puts
@@ -238,7 +345,7 @@ RecordReading Unreadable(const char* reason) {
 RecordReading RecordReader::Parse(const QByteArray& bytes) {
     const bool marked = bytes.startsWith(kByteOrderMark);
     const std::vector<RawRecord> records = SplitRecords(bytes, marked ? qsizetype(sizeof kByteOrderMark - 1) : 0);
-    const Encoding encoding = marked ? Encoding::Utf8 : ChooseEncoding(records);
+    const bool gb18030Lines = HoldsGb18030(records);
 
     RecordReading reading;
     bool first = true;
@@ -246,15 +353,17 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
         if (IsBlank(record))
             continue;
         const bool header = first && IsHeader(record);
+        const bool firstLine = first;
         first = false;
         if (header)
             continue;
         const char* problem = Problem(record);
         std::optional<QString> time, name, fileName;
         if (!problem) {
-            time = Decode(record.fields[0], encoding);
-            name = Decode(record.fields[2], encoding);
-            fileName = Decode(record.fields[3], encoding);
+            const std::vector<std::optional<QString>> texts = DecodeFields(record, gb18030Lines);
+            time = texts[0];
+            name = texts[2];
+            fileName = texts[3];
             if (!time || !name || !fileName)
                 problem = "not valid text";
         }
@@ -262,8 +371,12 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
             reading.skipped << QStringLiteral("line %1: %2").arg(record.line).arg(QLatin1String(problem));
             continue;
         }
-        reading.winners.push_back(
-            {*time, DrawNumber(record.fields[1]), WithoutFormulaGuard(*name), WithoutFormulaGuard(*fileName)});
+        // The byte-order mark of a record read as Latin-1 and saved again
+        // comes back as a character before its first line's time.
+        if (firstLine && time->startsWith(QChar(0xFEFF)))
+            time->remove(0, 1);
+        reading.winners.push_back({record.line, *time, DrawNumber(record.fields[1]), WithoutFormulaGuard(*name),
+                                   WithoutFormulaGuard(*fileName)});
     }
     return reading;
 }

@@ -8,6 +8,7 @@
 
 // One line of the winner record.
 struct RecordedWinner {
+    int line = 0;  // where it stands in the file, from 1
     QString time;  // as written, e.g. 2026-12-13T20:15:03+08:00
     int draw = 0;
     QString name;
@@ -24,8 +25,9 @@ struct RecordReading {
 
 // Reads a winner record back, as WinnerRecord writes it or as a
 // spreadsheet program saves it again: UTF-8 with or without a byte-order
-// mark, or GBK; CRLF, LF or CR line ends; fields quoted or not; the header
-// line there or not. A line cut short at the end (a crash while writing)
+// mark, or GBK, line by line; UTF-8 read as Latin-1 and saved as UTF-8
+// again; CRLF, LF or CR line ends; fields quoted or not; the header line
+// there or not. A line cut short at the end (a crash while writing)
 // or damaged is passed over and named in skipped. Holds no state: any
 // thread.
 class RecordReader {

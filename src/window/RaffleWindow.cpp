@@ -197,17 +197,23 @@ void RaffleWindow::ListCandidates() {
     });
 }
 
-void RaffleWindow::ContinueFrom(const std::vector<RecordedWinner>& recorded, const QByteArray& recordPath) {
+std::vector<RecordedWinner> RaffleWindow::ContinueFrom(const std::vector<RecordedWinner>& recorded,
+                                                       const QByteArray& recordPath) {
     std::vector<DrawModel::RecordedEntry> entries;
     int lastDraw = 0;
     for (const RecordedWinner& winner : recorded) {
         entries.push_back({winner.name, winner.fileName});
         lastDraw = std::max(lastDraw, winner.draw);
     }
-    for (const int row : model->ContinueFrom(entries, lastDraw, recordPath))
+    const DrawModel::Continuation continuation = model->ContinueFrom(entries, lastDraw, recordPath);
+    for (const int row : continuation.takenRows)
         candidateList->DeleteAt(row);
     for (const DrawModel::Entry& winner : model->Winners())
         winnerList->Append(winner.name, winner.fileName);
+    std::vector<RecordedWinner> photosGone;
+    for (const size_t i : continuation.photosGone)
+        photosGone.push_back(recorded[i]);
+    return photosGone;
 }
 
 void RaffleWindow::StartOrStop() {

@@ -62,7 +62,10 @@ public:
 
     // Goes on with the raffle whose record at recordPath holds recorded:
     // its winners listed as winners, in its order, and no longer candidates.
-    void ContinueFrom(const std::vector<RecordedWinner>& recorded, const QByteArray& recordPath);
+    // Returns the winners whose photos are not in the folder, listed all the
+    // same: a name a spreadsheet program damaged shows among them.
+    std::vector<RecordedWinner> ContinueFrom(const std::vector<RecordedWinner>& recorded,
+                                             const QByteArray& recordPath);
 
     // Before the first show: the window goes on screen, centred there,
     // instead of centred on the whole desktop.

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTest>
 
 namespace {
@@ -61,6 +62,8 @@ private slots:
     void closingTheQuestionChangesNothing();
     void startAnewOnTheCommandLine();
     void crashLoop();
+    void spreadsheetSaveKeepsEveryWinner_data();
+    void spreadsheetSaveKeepsEveryWinner();
 
 private:
     // The names a list shows, top down, read off the window by the rows'
@@ -261,6 +264,108 @@ void RestartTest::crashLoop() {
     qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice", kRounds,
           kills, checked, parties, qlonglong(kept));
     QVERIFY(kept >= 10);
+}
+
+void RestartTest::spreadsheetSaveKeepsEveryWinner_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QByteArray>("encoding");  // the appended lines'
+    // 张伟, 吴芳, 卢霞 and "Smith, Jo" in draws 1 to 4, saved by LibreOffice Calc.
+    QTest::newRow("saved as GBK") << "saved-as-gbk" << QByteArray("GB18030");
+    QTest::newRow("read as Latin-1, saved as UTF-8") << "read-as-latin1-saved-as-utf8" << QByteArray("UTF-8");
+}
+
+void RestartTest::spreadsheetSaveKeepsEveryWinner() {
+    // Continued twice with two draws each: no one wins twice, no recorded
+    // winner is a candidate, and the draws are numbered on.
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, encoding);
+    const QStringList people = {"张伟", "吴芳", "卢霞", "Smith, Jo", "李娜", "刘洋", "陈静", "杨帆", "赵磊", "周杰"};
+    const QStringList recorded = people.mid(0, 4);
+    TestFolder folder;
+    for (int i = 0; i < people.size(); ++i)
+        folder.SolidPhoto((people[i] + ".JPG").toUtf8(), QSize(60, 60), QColor::fromHsv(i * 36, 220, 220));
+
+    // Each person's row as the candidate list shows it with no record yet,
+    // less its top and bottom lines, where Chinese glyphs of the rows
+    // around it reach in.
+    const auto band = [](const QImage& window, int left, int row) {
+        return Row(window, left, row).copy(0, 2, 179, 8);
+    };
+    QHash<QString, QImage> rowOfPerson;
+    {
+        RaffleProcess raffle(folder.Path());
+        QVERIFY(raffle.Start());
+        QTest::qWait(500);
+        const QImage window = raffle.GrabWindow();
+        const QByteArrayList order = folder.PhotosInDirectoryOrder();
+        for (int row = 0; row < order.size(); ++row)
+            rowOfPerson.insert(QString::fromUtf8(order[row]).chopped(4), band(window, kCandidateRowsLeft, row));
+        raffle.Close();
+        QCOMPARE(raffle.WaitForExit(), 0);
+    }
+    QCOMPARE(rowOfPerson.size(), people.size());
+    const auto listOf = [&rowOfPerson, &band](const QImage& window, int left) {
+        const QImage empty = band(window, left, kEmptyRow);
+        QStringList names;
+        for (int row = 0; row < kEmptyRow && band(window, left, row) != empty; ++row)
+            names << rowOfPerson.key(band(window, left, row), QStringLiteral("?"));
+        return names;
+    };
+
+    QFile fixture(QStringLiteral(RECORDS_DIR) + saved + QStringLiteral(".csv"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray savedBytes = fixture.readAll();
+    folder.File("winners.csv", savedBytes);
+    QStringList winners = recorded;
+    for (int start = 1; start <= 2; ++start) {
+        RaffleProcess raffle(folder.Path());
+        QVERIFY(raffle.Start({QStringLiteral("--continue")}));
+        QStringList candidates;
+        QStringList shown;
+        QVERIFY(Lists(raffle, &candidates, &shown));  // settled; read again with this folder's rows
+        const QImage window = raffle.GrabWindow();
+        candidates = listOf(window, kCandidateRowsLeft);
+        shown = listOf(window, kWinnerRowsLeft);
+        qInfo("%s, start %d: %lld candidates, %lld winners", qPrintable(saved), start, qlonglong(candidates.size()),
+              qlonglong(shown.size()));
+        QCOMPARE(shown, winners);
+        QStringList everyone = candidates + shown;
+        everyone.sort();
+        QStringList all = people;
+        all.sort();
+        QCOMPARE(everyone, all);  // so no winner is a candidate as well
+        // The middle of the photo box: Stop as the next photo comes up.
+        const QRect boxMiddle(raffle.Geometry().topLeft() + QPoint(240 + 104 - 10, 128 + 96 - 10), QSize(20, 20));
+        for (int draw = 0; draw < 2; ++draw) {
+            raffle.Key(QStringLiteral("space"));
+            raffle.PressSeeing(boxMiddle);
+            QTRY_COMPARE_WITH_TIMEOUT(listOf(raffle.GrabWindow(), kWinnerRowsLeft).size(), winners.size() + 1, 10000);
+            winners = listOf(raffle.GrabWindow(), kWinnerRowsLeft);
+        }
+        raffle.Close();
+        QCOMPARE(raffle.WaitForExit(), 0);
+    }
+    QCOMPARE(QSet<QString>(winners.begin(), winners.end()).size(), winners.size());
+    QVERIFY(!winners.contains(QStringLiteral("?")));
+
+    // The record as saved, then a line for each new winner in the file's own
+    // encoding and line end, draws 5 to 8.
+    const QByteArray record = Contents(folder.Path() + "winners.csv");
+    QVERIFY(record.startsWith(savedBytes));
+    QStringDecoder decoder(encoding.constData());
+    QVERIFY(decoder.isValid());
+    const QString appended = decoder(record.mid(savedBytes.size()));
+    QVERIFY(!decoder.hasError());
+    QStringList lines = appended.split(u'\n');
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.size(), 4);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u',');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[1], QString::number(5 + i));
+        QCOMPARE(fields[2], winners[4 + i]);
+        QCOMPARE(fields[3], winners[4 + i] + QStringLiteral(".JPG"));
+    }
 }
 
 QTEST_GUILESS_MAIN(RestartTest)

@@ -1,8 +1,9 @@
 // Writes the fuzzers' seed corpora, each into a folder of its own: for the
 // photo loader, small JPEGs of every kind a photo folder may hold, with and
 // without Exif orientations in both byte orders; for the record reader,
-// winner records as the program writes them, as a spreadsheet program on a
-// Chinese Windows desktop saves them, cut short, and with awkward names.
+// winner records as the program writes them, as a spreadsheet program
+// saves them (the tests' records, and GBK on a Chinese Windows desktop),
+// appended to after such a save, cut short, and with awkward names.
 //
 //     make-fuzz-seeds PHOTO_FOLDER RECORD_FOLDER
 
@@ -20,14 +21,14 @@
 namespace {
 
 struct Seed {
-    const char* name;
+    QString name;
     QByteArray data;
 };
 
 bool Write(const QString& folder, const std::vector<Seed>& seeds) {
     QDir().mkpath(folder);
     for (const Seed& seed : seeds) {
-        QFile file(folder + u'/' + QString::fromLatin1(seed.name));
+        QFile file(folder + u'/' + seed.name);
         if (!file.open(QIODevice::WriteOnly) || file.write(seed.data) != seed.data.size())
             return false;
     }
@@ -59,14 +60,20 @@ std::vector<Seed> PhotoSeeds() {
     };
 }
 
-// A few winners appended by the program itself.
-QByteArray WrittenRecord() {
+// A few winners appended by the program itself, to a new record or to the
+// one given.
+QByteArray WrittenRecord(const QByteArray& existing = {}) {
     QTemporaryDir folder;
+    QFile existingFile(folder.filePath(QString::fromLatin1(WinnerRecord::kFileName)));
+    if (!existing.isEmpty() && (!existingFile.open(QIODevice::WriteOnly) || existingFile.write(existing) < 0))
+        return {};
+    existingFile.close();
     WinnerRecord record(QFile::encodeName(folder.path()) + '/');
     record.Append(1, QStringLiteral("张三"), "\xd5\xc5\xc8\xfd.JPG");
     record.Append(2, QStringLiteral("Wang, \"Tiger\""), "Wang, \"Tiger\".JPG");
     record.Append(3, QStringLiteral("a\r\nb"), "a.JPG");
     record.Append(4, QStringLiteral("=1+2"), "=1+2.JPG");
+    record.Append(5, QStringLiteral("吉𠮷"), "吉𠮷.JPG");  // outside GBK
     QFile file(QFile::decodeName(record.Path()));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -84,12 +91,20 @@ std::vector<Seed> RecordSeeds() {
         "2026-12-13T20:16:41+08:00,2,\"two\r\nlines\",two.JPG\n"
         "2026-12-13T20:17:09+08:00,3,'@x,'-1.JPG\n"
         ",,,\n";
-    return {
+    std::vector<Seed> seeds = {
         {"written.csv", written},
         {"gbk-spreadsheet.csv", spreadsheet},
+        {"gbk-spreadsheet-appended.csv", WrittenRecord(spreadsheet)},
         {"torn.csv", written.left(written.size() - 7)},
         {"awkward-names.csv", awkward},
     };
+    const QDir saved(QStringLiteral(RECORDS_DIR));
+    for (const QString& name : saved.entryList({QStringLiteral("*.csv")}, QDir::Files)) {
+        QFile file(saved.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            seeds.push_back({name, file.readAll()});
+    }
+    return seeds;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ProcessStatus.h"
 #include "photo/JpegDecoder.h"
 #include "photo/PhotoCache.h"
+#include "photo/PhotoLoader.h"
 #include "photo/PhotoView.h"
 
 #include <QApplication>
@@ -106,15 +107,15 @@ const PhotoCache::Request kStretchedRequest{QSize(209, 193), QSize(209, 193), fa
 
 void BM_PrepareForBox(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(PhotoCache::LoadPhoto(Files().colour, kStretchedRequest));
+        benchmark::DoNotOptimize(PhotoLoader::LoadPhoto(Files().colour, kStretchedRequest));
 }
 
 // A showing of an unchanged file: a look at the file and the kept picture.
 void BM_PrepareKept(benchmark::State& state) {
     PhotoCache cache;
-    cache.Get(Files().colour, kStretchedRequest);
+    PhotoLoader::LoadPhoto(Files().colour, kStretchedRequest, &cache);
     for (auto _ : state)
-        benchmark::DoNotOptimize(cache.Get(Files().colour, kStretchedRequest));
+        benchmark::DoNotOptimize(PhotoLoader::LoadPhoto(Files().colour, kStretchedRequest, &cache));
 }
 
 void PlainDecode(benchmark::State& state, const QByteArray& path) {
@@ -174,7 +175,7 @@ void BM_DecodeGrayscale(benchmark::State& s) { OurDecode(s, Files().grayscale); 
 void BM_RepaintDecodedStretched(benchmark::State& state) {
     QWidget window;
     PhotoView box(&window, QRect(240, 128, 209, 193));
-    box.Show(PhotoCache::LoadPhoto(Files().colour, kStretchedRequest).photo, {});
+    box.Show(PhotoLoader::LoadPhoto(Files().colour, kStretchedRequest).photo, {});
     QImage target(209, 193, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         box.render(&target);
@@ -193,7 +194,7 @@ int MeasurePeak(const char* path) {
     fputs("5", clear);
     fclose(clear);
     const long before = ProcessStatusKb("VmRSS:");
-    box.Show(PhotoCache::LoadPhoto(path, kStretchedRequest).photo, {});
+    box.Show(PhotoLoader::LoadPhoto(path, kStretchedRequest).photo, {});
     box.render(&target);
     printf("%ld\n", ProcessStatusKb("VmHWM:") - before);
     return 0;

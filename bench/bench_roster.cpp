@@ -84,7 +84,7 @@ void Restart(benchmark::State& state, bool withRecord) {
     const QByteArray folder = PartyFolder(withRecord);
     for (auto _ : state) {
         const QByteArray path = WinnerRecord::Existing(folder);
-        const RecordReading reading = path.isEmpty() ? RecordReading{} : RecordReader::Read(path);
+        const RecordReading reading = path.isEmpty() ? RecordReading{} : RecordReader::Read(path).Value();
         auto* form = new RaffleWindow(folder);
         if (!reading.winners.empty())
             form->ContinueFrom(reading.winners, path);

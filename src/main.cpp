@@ -8,6 +8,7 @@
 #include "draw/RecordArchive.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
+#include "widgets/ErrorBox.h"
 #include "window/RaffleWindow.h"
 #include "window/ResumeQuestion.h"
 
@@ -15,10 +16,6 @@
 #include <optional>
 
 namespace {
-
-void SayOnStderr(const QByteArray& line) {
-    fputs((CommandLine::ProgramName() + ": " + line + "\n").constData(), stderr);
-}
 
 // text on one line of stderr: a file name may hold line breaks and other
 // control characters, each shown as '?'.
@@ -42,7 +39,10 @@ QScreen* NamedScreen(const QString& name) {
 // with (none to start anew, after setting the record aside), or nothing
 // when the question was closed unanswered.
 std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, CommandLine::Resume choice) {
-    RecordReading recorded = recordPath.isEmpty() ? RecordReading{} : RecordReader::Read(recordPath);
+    Result<RecordReading> reading = recordPath.isEmpty() ? RecordReading{} : RecordReader::Read(recordPath);
+    if (!reading.Ok())
+        SayOnStderr(recordPath + ": file unreadable: " + reading.Error().text.toUtf8());
+    RecordReading recorded = reading.Ok() ? std::move(reading).Value() : RecordReading{};
     // A line the reader passed over is told here, never in a box in front
     // of the audience, and the raffle starts all the same.
     for (const QString& line : recorded.skipped)
@@ -57,9 +57,8 @@ std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, 
                                                              : CommandLine::Resume::StartAnew;
     }
     if (choice == CommandLine::Resume::StartAnew) {
-        QString error;
-        if (RecordArchive::SetAside(recordPath, &error).isEmpty())
-            SayOnStderr(recordPath + ": not set aside: " + error.toUtf8());
+        if (const Result<QByteArray> setAside = RecordArchive::SetAside(recordPath); !setAside.Ok())
+            SayOnStderr(recordPath + ": not set aside: " + setAside.Error().text.toUtf8());
         return RecordReading{};
     }
     return recorded;
@@ -73,11 +72,14 @@ int main(int argc, char** argv) {
     const CommandLine commandLine = CommandLine::Parse(argc, argv);
     if (commandLine.Exits()) {
         fwrite(commandLine.Output().constData(), 1, size_t(commandLine.Output().size()), stdout);
-        fwrite(commandLine.Errors().constData(), 1, size_t(commandLine.Errors().size()), stderr);
+        // As they are: they repeat the arguments byte for byte.
+        WriteToStderr(commandLine.Errors());
         return commandLine.ExitStatus();
     }
 
-    Application app(argc, argv);
+    // What escapes an event may come in the middle of a paint: the box
+    // shows once the event is done.
+    Application app(argc, argv, [](const Failure& failure) { ErrorBox::ShowLater(failure.text); });
     // The screen named is looked for once the display is open.
     QScreen* screen = nullptr;
     if (!commandLine.Screen().isEmpty() && !(screen = NamedScreen(commandLine.Screen())))

@@ -3,13 +3,13 @@
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "TestFolder.h"
+#include "base/Failure.h"
 #include "draw/DrawModel.h"
 #include "photo/JpegDecoder.h"
 #include "photo/PhotoCache.h"
 #include "photo/PhotoLoader.h"
 #include "photo/PhotoView.h"
 #include "photo/ReadyPhoto.h"
-#include "desktop/Failure.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -129,7 +129,7 @@ PhotoCache::Request PhotoBoxTest::Request(PhotoCache::FitRule fit, bool palette)
 }
 
 LoadOutcome PhotoBoxTest::Load(const QByteArray& path, PhotoCache::FitRule fit) {
-    LoadOutcome outcome = PhotoCache::LoadPhoto(path, Request(std::move(fit)));
+    LoadOutcome outcome = PhotoLoader::LoadPhoto(path, Request(std::move(fit)));
     if (outcome.photo)
         box->Show(outcome.photo, {});
     return outcome;
@@ -167,9 +167,9 @@ void PhotoBoxTest::loadFailures() {
     folder.Link("zero.JPG", "/dev/zero");
 
     const QByteArray path = folder.Path() + name;
-    const LoadOutcome outcome = PhotoCache::LoadPhoto(path, Request());
+    const LoadOutcome outcome = PhotoLoader::LoadPhoto(path, Request());
     QCOMPARE(outcome.kind, LoadOutcome::Kind::EndsDraw);
-    QCOMPARE(outcome.failure, message.contains("%1") ? message.arg(QString::fromUtf8(path)) : message);
+    QCOMPARE(outcome.failure.text, message.contains("%1") ? message.arg(QString::fromUtf8(path)) : message);
     QVERIFY(!outcome.photo);
 }
 
@@ -345,11 +345,11 @@ void PhotoBoxTest::paletteDisplayQuantisesColour() {
         for (int x = 0; x < plane.width(); ++x)
             plane.setPixel(x, y, qRgb(x * 255 / 208, y * 255 / 192, 128));
     const QByteArray path = folder.Photo("plane.JPG", plane);
-    const LoadOutcome quantised = PhotoCache::LoadPhoto(path, Request(Never, true));
+    const LoadOutcome quantised = PhotoLoader::LoadPhoto(path, Request(Never, true));
     QCOMPARE(quantised.photo->image.format(), QImage::Format_Indexed8);
     box->Show(quantised.photo, {});
     const QImage palette = Render();
-    const LoadOutcome full = PhotoCache::LoadPhoto(path, Request(Never, false));
+    const LoadOutcome full = PhotoLoader::LoadPhoto(path, Request(Never, false));
     box->Show(full.photo, {});
     const QImage trueColour = Render();
     QSet<QRgb> paletteColours;
@@ -382,7 +382,7 @@ void PhotoBoxTest::decodeFailuresAreShownAsFarAsTheyGo() {
     const LoadOutcome outcome = Load(folder.File("bad.JPG", content));
     // Reported once the photo is painted; the draw goes on.
     QCOMPARE(outcome.kind, LoadOutcome::Kind::ReportOnce);
-    QCOMPARE(outcome.failure, message);
+    QCOMPARE(outcome.failure.text, message);
     QVERIFY(outcome.photo->image.isNull());
     const QImage image = Render();
     QCOMPARE(image.pixel(0, 0), Face());
@@ -437,8 +437,8 @@ void PhotoBoxTest::loadingWhileDrawingIsSafe() {
 
 void PhotoBoxTest::boxReportsWhatItPainted() {
     QSignalSpy painted(box, &PhotoView::Painted);
-    const LoadOutcome red = PhotoCache::LoadPhoto(folder.SolidPhoto("red.JPG", QSize(300, 300), Qt::red), Request());
-    const LoadOutcome blue = PhotoCache::LoadPhoto(folder.SolidPhoto("blue.JPG", QSize(300, 300), Qt::blue), Request());
+    const LoadOutcome red = PhotoLoader::LoadPhoto(folder.SolidPhoto("red.JPG", QSize(300, 300), Qt::red), Request());
+    const LoadOutcome blue = PhotoLoader::LoadPhoto(folder.SolidPhoto("blue.JPG", QSize(300, 300), Qt::blue), Request());
     box->Show(red.photo, {7, 1});
     QVERIFY(Near(Render().pixel(104, 96), qRgb(255, 0, 0)));
     QCOMPARE(painted.size(), 1);
@@ -465,7 +465,7 @@ void PhotoBoxTest::keptPictureFollowsItsFile() {
     QFETCH(QString, outcome);
     PhotoCache cache;
     const QByteArray path = folder.SolidPhoto("p.JPG", QSize(400, 300), Qt::red);
-    const LoadOutcome first = cache.Get(path, Request());
+    const LoadOutcome first = PhotoLoader::LoadPhoto(path, Request(), &cache);
     if (change == "replace") {
         const QByteArray other = folder.SolidPhoto("other.JPG", QSize(400, 300), Qt::blue);
         QCOMPARE(rename(other.constData(), path.constData()), 0);
@@ -484,14 +484,14 @@ void PhotoBoxTest::keptPictureFollowsItsFile() {
     } else if (change == "empty") {
         folder.File("p.JPG");
     }
-    const LoadOutcome second = cache.Get(path, Request());
+    const LoadOutcome second = PhotoLoader::LoadPhoto(path, Request(), &cache);
     if (outcome == "kept") {
         QCOMPARE(second.photo, first.photo);
     } else if (outcome == "new") {
         QVERIFY(second.photo != first.photo);
         QCOMPARE(second.kind, LoadOutcome::Kind::Ready);
     } else {
-        QCOMPARE(second.failure, outcome.contains("%1") ? outcome.arg(QString::fromUtf8(path)) : outcome);
+        QCOMPARE(second.failure.text, outcome.contains("%1") ? outcome.arg(QString::fromUtf8(path)) : outcome);
     }
 }
 
@@ -500,13 +500,13 @@ void PhotoBoxTest::keptPicturesStayWithinTheBudget() {
     std::vector<std::shared_ptr<const ReadyPhoto>> made;
     for (int i = 0; i < 8; ++i) {
         const QByteArray path = folder.SolidPhoto("b" + QByteArray::number(i) + ".JPG", QSize(600, 600), Qt::gray);
-        made.push_back(cache.Get(path, Request(Never)).photo);  // 600 x 600 at full size: about 1.4 MiB each
+        made.push_back(PhotoLoader::LoadPhoto(path, Request(Never), &cache).photo);  // 600 x 600 at full size: about 1.4 MiB each
         QVERIFY(cache.BytesKept() <= 3 << 20);
     }
     QVERIFY(cache.BytesKept() >= 2 << 20);
     // The most recent are kept, the oldest made again.
-    QCOMPARE(cache.Get(folder.Path() + "b7.JPG", Request(Never)).photo, made[7]);
-    QVERIFY(cache.Get(folder.Path() + "b0.JPG", Request(Never)).photo != made[0]);
+    QCOMPARE(PhotoLoader::LoadPhoto(folder.Path() + "b7.JPG", Request(Never), &cache).photo, made[7]);
+    QVERIFY(PhotoLoader::LoadPhoto(folder.Path() + "b0.JPG", Request(Never), &cache).photo != made[0]);
 }
 
 void PhotoBoxTest::loaderThreadCreationFailure() {
@@ -516,8 +516,8 @@ void PhotoBoxTest::loaderThreadCreationFailure() {
     try {
         loader.Open();
         QFAIL("opened");
-    } catch (const Failure& failure) {
-        QCOMPARE(failure.Message(), QStringLiteral("Thread creation error: Resource temporarily unavailable"));
+    } catch (const RaisedFailure& raised) {
+        QCOMPARE(raised.Get().text, QStringLiteral("Thread creation error: Resource temporarily unavailable"));
     }
 }
 

@@ -205,7 +205,7 @@ void RecordReaderTest::readsBackWhatTheProgramWrote() {
     QVERIFY(record.Append(4, "=HYPERLINK(\"x\")", "+1.JPG"));
     QVERIFY(record.Append(5, "'Anne", "\tx.JPG"));
 
-    const RecordReading reading = RecordReader::Read(record.Path());
+    const RecordReading reading = RecordReader::Read(record.Path()).Value();
     QCOMPARE(Listed(reading), (Winners{{"1", "张三", "张三.JPG"},
                                        {"2", "Wang, \"Tiger\"", "Wang, \"Tiger\".JPG"},
                                        {"3", "a\r\nb\nc", "a.JPG"},
@@ -225,7 +225,7 @@ void RecordReaderTest::readLeavesTheFileAlone() {
     const timespec past[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 123'456'789}};
     QCOMPARE(utimensat(AT_FDCWD, path.constData(), past, 0), 0);
 
-    const RecordReading reading = RecordReader::Read(path);
+    const RecordReading reading = RecordReader::Read(path).Value();
     QCOMPARE(Listed(reading), (Winners{{"1", "张三", "张三.JPG"}}));
     QCOMPARE(reading.skipped, QStringList{"line 3: cut short"});
     QCOMPARE(FileBytes(path), bytes);
@@ -237,17 +237,17 @@ void RecordReaderTest::readLeavesTheFileAlone() {
 
 void RecordReaderTest::readOfNoRecord_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QStringList>("skipped");
-    QTest::newRow("missing") << "missing" << QStringList();
-    QTest::newRow("empty") << "empty" << QStringList();
-    QTest::newRow("a folder") << "folder" << QStringList{"file unreadable: not a regular file"};
+    QTest::addColumn<QString>("failure");  // empty: read as no winners
+    QTest::newRow("missing") << "missing" << QString();
+    QTest::newRow("empty") << "empty" << QString();
+    QTest::newRow("a folder") << "folder" << "not a regular file";
     // Opening it for reading would wait for a writer for ever.
-    QTest::newRow("a pipe with no writer") << "pipe" << QStringList{"file unreadable: not a regular file"};
+    QTest::newRow("a pipe with no writer") << "pipe" << "not a regular file";
 }
 
 void RecordReaderTest::readOfNoRecord() {
     QFETCH(QString, kind);
-    QFETCH(QStringList, skipped);
+    QFETCH(QString, failure);
     TestFolder folder;
     if (kind == "empty")
         folder.File("winners.csv");
@@ -255,9 +255,12 @@ void RecordReaderTest::readOfNoRecord() {
         folder.Folder("winners.csv");
     else if (kind == "pipe")
         folder.Fifo("winners.csv");
-    const RecordReading reading = RecordReader::Read(folder.Path() + "winners.csv");
-    QVERIFY(reading.winners.empty());
-    QCOMPARE(reading.skipped, skipped);
+    const Result<RecordReading> reading = RecordReader::Read(folder.Path() + "winners.csv");
+    QCOMPARE(reading.Ok() ? QString() : reading.Error().text, failure);
+    if (reading.Ok()) {
+        QVERIFY(reading.Value().winners.empty());
+        QVERIFY(reading.Value().skipped.isEmpty());
+    }
 }
 
 void RecordReaderTest::setAside_data() {
@@ -303,9 +306,9 @@ void RecordReaderTest::setAside() {
     for (const QByteArray& name : taken)
         folder.File(name, "taken");
 
-    QString error;
-    QCOMPARE(RecordArchive::SetAside(path, &error), folder.Path() + setAsideName);
-    QCOMPARE(error, QString());
+    const Result<QByteArray> setAside = RecordArchive::SetAside(path);
+    QVERIFY2(setAside.Ok(), qPrintable(setAside.Ok() ? QString() : setAside.Error().text));
+    QCOMPARE(setAside.Value(), folder.Path() + setAsideName);
     QCOMPARE(FileBytes(folder.Path() + setAsideName), content);
     QCOMPARE(access(path.constData(), F_OK), -1);
     for (const QByteArray& name : taken)
@@ -325,9 +328,9 @@ void RecordReaderTest::setAsideOfNoRecord() {
     TestFolder folder;
     if (folderInPlace)
         folder.Folder("winners.csv");
-    QString error;
-    QCOMPARE(RecordArchive::SetAside(folder.Path() + "winners.csv", &error), QByteArray());
-    QVERIFY(!error.isEmpty());
+    const Result<QByteArray> setAside = RecordArchive::SetAside(folder.Path() + "winners.csv");
+    QVERIFY(!setAside.Ok());
+    QVERIFY(!setAside.Error().text.isEmpty());
     QCOMPARE(QDir(QFile::decodeName(folder.Path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              folderInPlace ? QStringList{"winners.csv"} : QStringList());
 }

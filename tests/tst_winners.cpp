@@ -20,6 +20,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -349,29 +350,19 @@ void WinnersTest::failingBothPlacesSaysSoInOneLine() {
     const QByteArray blocked = folder.File("state");
     qputenv("XDG_STATE_HOME", blocked);
 
-    QTemporaryDir dir;
-    const QByteArray errors = QFile::encodeName(dir.filePath(QStringLiteral("stderr")));
-    fflush(stderr);
-    const int saved = dup(STDERR_FILENO);
-    const int capture = open(errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(capture, STDERR_FILENO);
     WinnerRecord record(folder.Path());
-    const bool first = record.Append(1, QStringLiteral("甲\n乙"), "甲.JPG");
-    const bool second = record.Append(2, "Dora", "Dora.JPG");
-    fflush(stderr);
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-    close(capture);
-
-    QVERIFY(!first);
-    QVERIFY(!second);
+    const Result<void> first = record.Append(1, QStringLiteral("甲\n乙"), "甲.JPG");
+    const Result<void> second = record.Append(2, "Dora", "Dora.JPG");
+    QVERIFY(!first.Ok());
+    QVERIFY(!second.Ok());
     QVERIFY(record.Path().isEmpty());
-    QFile file(QFile::decodeName(errors));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.size(), 3);  // one line per draw, each ended
-    QVERIFY2(lines[0].contains(folder.Path() + "winners.csv") && lines[0].contains(blocked + "/photo-raffle/"),
-             lines[0].constData());
+    // Both places and why, on one line: no name, which may hold line breaks.
+    for (const Result<void>* failed : {&first, &second}) {
+        const QByteArray text = failed->Error().text.toUtf8();
+        QVERIFY2(text.contains(folder.Path() + "winners.csv") && text.contains(blocked + "/photo-raffle/"),
+                 text.constData());
+        QVERIFY(!text.contains('\n'));
+    }
 }
 
 void WinnersTest::fieldsSurviveACsvReader_data() {
@@ -426,23 +417,29 @@ void WinnersTest::timestampCarriesTheOffset() {
 }
 
 void WinnersTest::drawsOnManyThreadsKeepTheirLinesWhole() {
+    // Appenders side by side on one file, each a record of its own, as two
+    // raffles started on one folder would be.
     TestFolder folder;
-    WinnerRecord record(folder.Path());
+    // Begun already: two appenders to a new file would each write its header.
+    folder.File("winners.csv", kBom + "时间,轮次,姓名,文件名\r\n");
     constexpr int kThreads = 4;
     constexpr int kDraws = 25;
+    std::atomic<int> failed = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&record, t] {
+        threads.emplace_back([&folder, &failed, t] {
+            WinnerRecord record(folder.Path());
             for (int d = 0; d < kDraws; ++d) {
                 const QString name = QStringLiteral("王%1-%2, \"x\"").arg(t).arg(d);
-                record.Append(t * kDraws + d + 1, name, name.toUtf8() + ".JPG");
+                failed += !record.Append(t * kDraws + d + 1, name, name.toUtf8() + ".JPG").Ok();
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
 
-    const Rows rows = Records(record.Path());
+    QCOMPARE(failed.load(), 0);
+    const Rows rows = Records(folder.Path() + "winners.csv");
     QCOMPARE(rows.size(), 1 + kThreads * kDraws);
     QSet<QString> names;
     for (const QStringList& row : rows.mid(1)) {

@@ -1,17 +1,15 @@
 #include "Application.h"
 
-#include "widgets/ErrorBox.h"
-
 #include <QScreen>
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv, FailureHandler onFailure)
+    : QApplication(argc, argv), onFailure(std::move(onFailure)) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        // May be in the middle of a paint: show the box afterwards.
-        ErrorBox::ShowLater(ErrorBox::MessageOf(std::current_exception()));
+        onFailure(Failure::Of(std::current_exception()));
         return false;
     }
 }

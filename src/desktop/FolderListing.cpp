@@ -1,6 +1,6 @@
 #include "FolderListing.h"
 
-#include "Gb18030.h"
+#include "base/Gb18030.h"
 
 #include <QStringDecoder>
 

@@ -1,11 +1,11 @@
 #include "DrawModel.h"
 
+#include "base/PreciseTimer.h"
+#include "base/ThreadCheck.h"
 #include "desktop/FolderListing.h"
-#include "desktop/PreciseTimer.h"
 #include "photo/ReadyPhoto.h"
 
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -20,15 +20,11 @@ DrawModel::DrawModel(const QByteArray& photoFolder, PhotoSource& photos, Seams s
 }
 
 DrawModel::~DrawModel() {
-    Q_ASSERT(OnOwnThread());
+    CheckOnOwnThread(this, "DrawModel");
     // A draw still running is abandoned: no winner. Winners already decided
     // are written to the end before the record goes.
     EndFlipping();
     recordThread.reset();
-}
-
-bool DrawModel::OnOwnThread() const {
-    return QThread::currentThread() == thread();
 }
 
 bool DrawModel::StretchesOverBox(int photoWidth, int photoHeight, int boxWidth, int boxHeight) {
@@ -36,13 +32,13 @@ bool DrawModel::StretchesOverBox(int photoWidth, int photoHeight, int boxWidth, 
 }
 
 void DrawModel::AddCandidate(const Entry& entry) {
-    Q_ASSERT(OnOwnThread());
+    CheckOnOwnThread(this, "DrawModel");
     candidates.push_back(entry);
 }
 
 DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw,
                                                 const QByteArray& recordPath) {
-    Q_ASSERT(OnOwnThread());
+    CheckOnOwnThread(this, "DrawModel");
     QHash<QString, int> rowOfFile;
     for (int row = 0; row < int(candidates.size()); ++row)
         rowOfFile.insert(FolderListing::DecodeName(candidates[size_t(row)].fileName), row);
@@ -69,7 +65,7 @@ DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedEntry>
 }
 
 void DrawModel::Start() {
-    Q_ASSERT(OnOwnThread());
+    CheckOnOwnThread(this, "DrawModel");
     photos.Open();
     OpenRecordThread();
     ++drawNumber;
@@ -155,7 +151,7 @@ std::optional<int32_t> DrawModel::DrawIndex(bool mayGiveUp) {
 }
 
 void DrawModel::Delivered(uint64_t serial, const LoadOutcome& outcome) {
-    Q_ASSERT(OnOwnThread());
+    CheckOnOwnThread(this, "DrawModel");
     for (Ahead& photo : ahead) {
         if (photo.serial == serial) {
             photo.outcome = outcome;
@@ -184,7 +180,7 @@ void DrawModel::EndFlipping() {
 }
 
 void DrawModel::Painted(ShowTag tag) {
-    Q_ASSERT(OnOwnThread());
+    CheckOnOwnThread(this, "DrawModel");
     if (tag != lastShown.tag)
         return;
     painted = lastShown;
@@ -194,12 +190,12 @@ void DrawModel::Painted(ShowTag tag) {
     const LoadOutcome& outcome = painted.outcome;
     if (outcome.kind == LoadOutcome::Kind::ReportOnce && !reportedFiles.contains(outcome.photo->path)) {
         reportedFiles.insert(outcome.photo->path);
-        emit FailureToReport(outcome.failure);
+        emit FailureToReport(outcome.failure.text);
     }
 }
 
 void DrawModel::Stop() {
-    Q_ASSERT(OnOwnThread());
+    CheckOnOwnThread(this, "DrawModel");
     stopRequested = true;
     EndFlipping();
     // What the audience saw stays: a photo shown but not yet painted is
@@ -224,8 +220,13 @@ void DrawModel::DecideWinner() {
     const Entry winner = candidates[size_t(row)];
     candidates.erase(candidates.begin() + row);
     winners.push_back(winner);
-    recordThread->Run([this, number = drawNumber, row, winner] {
-        record.Append(number, winner.name, winner.fileName);
-        TaskPool::Reply(this, [this, row, winner] { emit WinnerMoved(row, winner.name, winner.fileName); });
-    });
+    // A winner not recorded is listed all the same: the room saw them win.
+    recordThread->RunThenReply(
+        this, [this, number = drawNumber, winner] { return record.Append(number, winner.name, winner.fileName); },
+        [this, number = drawNumber, row, winner](const Result<void>& recorded) {
+            if (!recorded.Ok())
+                SayOnStderr("winner of draw " + QByteArray::number(number) +
+                            " not recorded: " + recorded.Error().text.toUtf8());
+            emit WinnerMoved(row, winner.name, winner.fileName);
+        });
 }

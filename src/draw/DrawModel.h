@@ -3,7 +3,7 @@
 #include "CycleHistory.h"
 #include "DrawRandom.h"
 #include "WinnerRecord.h"
-#include "desktop/TaskPool.h"
+#include "base/TaskPool.h"
 #include "photo/LoadOutcome.h"
 #include "photo/PhotoSource.h"
 #include "photo/ShowTag.h"
@@ -130,7 +130,6 @@ private:
     void EndFlipping();
     void DecideWinner();
     void OpenRecordThread();
-    bool OnOwnThread() const;
 
     const QByteArray photoFolder;
     PhotoSource& photos;

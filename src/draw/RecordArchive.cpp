@@ -1,7 +1,7 @@
 #include "RecordArchive.h"
 
 #include "RecordReader.h"
-#include "desktop/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,10 +21,10 @@ constexpr int kSuffixesAtMost = 1000;
 // 2026-12-13_20-15-03.
 QByteArray TimeStamp(const QByteArray& recordPath, const struct stat& st) {
     const QString format = QStringLiteral("yyyy-MM-dd_HH-mm-ss");
-    const RecordReading reading = RecordReader::Read(recordPath);
-    if (!reading.winners.empty()) {
+    const Result<RecordReading> reading = RecordReader::Read(recordPath);
+    if (reading.Ok() && !reading.Value().winners.empty()) {
         // Kept in its own offset, so that the name shows the time written.
-        const QDateTime first = QDateTime::fromString(reading.winners.front().time, Qt::ISODate);
+        const QDateTime first = QDateTime::fromString(reading.Value().winners.front().time, Qt::ISODate);
         if (first.isValid())
             return first.toString(format).toLatin1();
     }
@@ -57,20 +57,18 @@ void SyncFolder(const QByteArray& folder) {
         fsync(dir.Get());
 }
 
-QByteArray Fail(QString* error, const QString& reason) {
-    if (error)
-        *error = reason;
-    return {};
+Failure SystemError(int error) {
+    return {QString::fromLocal8Bit(std::strerror(error)), error};
 }
 
 }  // namespace
 
-QByteArray RecordArchive::SetAside(const QByteArray& recordPath, QString* error) {
+Result<QByteArray> RecordArchive::SetAside(const QByteArray& recordPath) {
     struct stat st;
     if (stat(recordPath.constData(), &st) != 0)
-        return Fail(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return SystemError(errno);
     if (!S_ISREG(st.st_mode))
-        return Fail(error, QStringLiteral("not a regular file"));
+        return Failure{QStringLiteral("not a regular file")};
 
     const QByteArray folder = recordPath.left(recordPath.lastIndexOf('/') + 1);
     QByteArray stem = recordPath.mid(folder.size());
@@ -85,7 +83,7 @@ QByteArray RecordArchive::SetAside(const QByteArray& recordPath, QString* error)
             return path;
         }
         if (result != EEXIST)
-            return Fail(error, QString::fromLocal8Bit(std::strerror(result)));
+            return SystemError(result);
     }
-    return Fail(error, QStringLiteral("%1 names taken").arg(kSuffixesAtMost));
+    return Failure{QStringLiteral("%1 names taken").arg(kSuffixesAtMost)};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "base/Failure.h"
 
-class QString;
+#include <QByteArray>
 
 // Sets a winner record aside when the raffle starts anew: renames it beside
 // itself under the time of its first draw, never deleting, truncating or
@@ -13,7 +13,6 @@ public:
     // <stem>-<yyyy-MM-dd>_<HH-mm-ss>.csv in the same folder: the first
     // readable winner's time as written, or the file's modification time in
     // local time when there is none. A name already taken gets -2, -3, ...
-    // before ".csv". Returns the new path, or an empty one with the reason
-    // in error.
-    static QByteArray SetAside(const QByteArray& recordPath, QString* error);
+    // before ".csv". Gives the new path.
+    static Result<QByteArray> SetAside(const QByteArray& recordPath);
 };

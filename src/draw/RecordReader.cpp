@@ -1,8 +1,8 @@
 #include "RecordReader.h"
 
 #include "WinnerRecord.h"
-#include "desktop/FileDescriptor.h"
-#include "desktop/Gb18030.h"
+#include "base/FileDescriptor.h"
+#include "base/Gb18030.h"
 
 #include <QStringDecoder>
 
@@ -334,10 +334,8 @@ QString WithoutFormulaGuard(const QString& text) {
     return text;
 }
 
-RecordReading Unreadable(const char* reason) {
-    RecordReading reading;
-    reading.skipped << QStringLiteral("file unreadable: %1").arg(QString::fromLocal8Bit(reason));
-    return reading;
+Failure Unreadable(int error) {
+    return {QString::fromLocal8Bit(std::strerror(error)), error};
 }
 
 }  // namespace
@@ -381,17 +379,17 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
     return reading;
 }
 
-RecordReading RecordReader::Read(const QByteArray& path) {
+Result<RecordReading> RecordReader::Read(const QByteArray& path) {
     // Not blocking: a named pipe in the record's place would otherwise hold
     // the start for good.
     const FileDescriptor file(open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0)
-        return errno == ENOENT ? RecordReading() : Unreadable(std::strerror(errno));
+        return errno == ENOENT ? Result<RecordReading>(RecordReading()) : Unreadable(errno);
     struct stat st;
     if (fstat(file.Get(), &st) != 0)
-        return Unreadable(std::strerror(errno));
+        return Unreadable(errno);
     if (!S_ISREG(st.st_mode))
-        return Unreadable("not a regular file");
+        return Failure{QStringLiteral("not a regular file")};
 
     // To the end, not to the size fstat told: the record may grow meanwhile.
     constexpr qsizetype kChunk = 64 * 1024;
@@ -405,7 +403,7 @@ RecordReading RecordReader::Read(const QByteArray& path) {
         if (n < 0 && error == EINTR)
             continue;
         if (n < 0)
-            return Unreadable(std::strerror(error));
+            return Unreadable(error);
         if (n == 0)
             break;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -36,7 +38,6 @@ public:
     static RecordReading Parse(const QByteArray& bytes);
 
     // Reads the file at path, a regular file only, and never changes it. A
-    // missing file reads as empty; one that cannot be read gives one line
-    // in skipped.
-    static RecordReading Read(const QByteArray& path);
+    // missing file reads as empty.
+    static Result<RecordReading> Read(const QByteArray& path);
 };

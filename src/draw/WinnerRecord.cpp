@@ -1,8 +1,8 @@
 #include "WinnerRecord.h"
 
-#include "desktop/FileDescriptor.h"
+#include "base/FileDescriptor.h"
+#include "base/Gb18030.h"
 #include "desktop/FolderListing.h"
-#include "desktop/Gb18030.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -251,24 +250,19 @@ QByteArray WinnerRecord::Existing(const QByteArray& photoFolder) {
 }
 
 void WinnerRecord::ContinueIn(const QByteArray& path) {
-    const std::lock_guard<std::mutex> lock(mutex);
     if (!path.isEmpty() && path != photoFolder + kFileName)
         fallbackPath = path;
 }
 
-bool WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName) {
-    const QString fields = QString::number(drawNumber) + u',' + TextField(name) + u',' +
-                           TextField(FolderListing::DecodeName(fileName));
-
-    const std::lock_guard<std::mutex> lock(mutex);
-    // Timed under the lock, so that the lines' order is the order of time.
-    const QString line = Timestamp(QDateTime::currentDateTime()) + u',' + fields;
+Result<void> WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName) {
+    const QString line = Timestamp(QDateTime::currentDateTime()) + u',' + QString::number(drawNumber) + u',' +
+                         TextField(name) + u',' + TextField(FolderListing::DecodeName(fileName));
     if (fallbackPath.isEmpty()) {
         const QByteArray path = photoFolder + kFileName;
         photoFolderError = AppendLine(path, line);
         if (photoFolderError.isEmpty()) {
             lastPath = path;
-            return true;
+            return {};
         }
         // Once fallen back, the rest of the evening goes there too: one
         // record, not two halves.
@@ -279,17 +273,12 @@ bool WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray&
         fallbackError = AppendLine(fallbackPath, line);
     if (fallbackError.isEmpty()) {
         lastPath = fallbackPath;
-        return true;
+        return {};
     }
-    // One line, and no name in it: names may hold line breaks.
-    const QByteArray message = "photo-raffle: winner of draw " + QByteArray::number(drawNumber) +
-                               " not recorded: " + photoFolder + kFileName + ": " + photoFolderError + "; " +
-                               fallbackPath + ": " + fallbackError + "\n";
-    std::fputs(message.constData(), stderr);
-    return false;
+    return Failure{QFile::decodeName(photoFolder + kFileName + ": " + photoFolderError + "; " + fallbackPath + ": " +
+                                     fallbackError)};
 }
 
 QByteArray WinnerRecord::Path() const {
-    const std::lock_guard<std::mutex> lock(mutex);
     return lastPath;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Failure.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <mutex>
 
 class QDateTime;
 
@@ -11,8 +11,8 @@ class QDateTime;
 // winners.csv in the photo folder as the winner moves, so that the result
 // outlives the window. Where the photo folder takes no writing, the record
 // goes to the user's state folder instead, and stays there for the run.
-// One per run, owned by the draw's model and written on a thread of its own;
-// the lock lets the window thread ask where it went.
+// One per run, owned by the draw's model; after the model's first Start,
+// used only on the record's own thread.
 class WinnerRecord {
 public:
     static constexpr char kFileName[] = "winners.csv";
@@ -28,9 +28,9 @@ public:
 
     // Appends the winner of draw drawNumber, named name, whose photo is the
     // file fileName, and syncs the line to disk before returning. Blocks on
-    // nothing but the disk. When neither place takes the line, says so in
-    // one line on stderr and returns false; the raffle goes on.
-    bool Append(int drawNumber, const QString& name, const QByteArray& fileName);
+    // nothing but the disk. When neither place takes the line, gives why
+    // for each, on one line with no name in it (names may hold line breaks).
+    Result<void> Append(int drawNumber, const QString& name, const QByteArray& fileName);
 
     // Where the last line went (empty before the first).
     QByteArray Path() const;
@@ -55,7 +55,6 @@ private:
     static QByteArray FallbackPrefix(const QByteArray& photoFolder);
 
     const QByteArray photoFolder;
-    mutable std::mutex mutex;
     QByteArray fallbackPath;  // set once the photo folder has failed
     QByteArray photoFolderError;
     QByteArray lastPath;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ReadyPhoto.h"
+#include "base/Failure.h"
 
-#include <QString>
+#include <QByteArray>
 
 #include <memory>
 
@@ -17,7 +18,14 @@ struct LoadOutcome {
 
     Kind kind = Kind::EndsDraw;
     std::shared_ptr<const ReadyPhoto> photo;  // null when the draw ends
-    QString failure;                          // empty when ready
+    Failure failure;                          // its text empty when ready
 
-    static LoadOutcome Ending(QString failure) { return {Kind::EndsDraw, nullptr, std::move(failure)}; }
+    static LoadOutcome Ending(Failure failure) { return {Kind::EndsDraw, nullptr, std::move(failure)}; }
+    // A load that failed on its way (out of memory for a huge photo, say):
+    // shown as nothing, and reported as a photo that would not decode.
+    static LoadOutcome Failed(const QByteArray& path, Failure failure) {
+        auto nothing = std::make_shared<ReadyPhoto>();
+        nothing->path = path;
+        return {Kind::ReportOnce, std::move(nothing), std::move(failure)};
+    }
 };

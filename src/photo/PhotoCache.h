@@ -11,17 +11,16 @@
 #include <list>
 #include <mutex>
 
-// Makes photos ready for the photo box, and keeps each one made for the
-// next showing of the same file while that file is unchanged (same inode,
-// size and modification time), within a fixed memory budget; the least
-// recently used go first. Every request looks at the file anew, so a deleted
-// file fails and a replaced one is read again. Safe from any thread; the
-// reading and decoding run on the caller's thread, outside the lock.
+// Keeps photos made ready for the photo box, each for the next showing of
+// the same file while that file is unchanged (same inode, size and
+// modification time) and the box is the same, within a fixed memory
+// budget; the least recently used go first. Safe from any thread.
 class PhotoCache {
 public:
     // Decides Stretch for a photo of the given size in a box of the given size.
     using FitRule = std::function<bool(int photoWidth, int photoHeight, int boxWidth, int boxHeight)>;
 
+    // What a photo is made for.
     struct Request {
         QSize box;        // the box in its own pixels, for the fit
         QSize deviceBox;  // the box in device pixels: a stretched photo is decoded to cover it
@@ -38,11 +37,10 @@ public:
     static qint64 BudgetFor(QSize deviceBox, int count);
     void SetBudget(qint64 budgetBytes);
 
-    // Reads the file, its header and orientation once each, and decodes it
-    // at the size the request needs.
-    static LoadOutcome LoadPhoto(const QByteArray& path, const Request& request);
-    // The same through what is kept.
-    LoadOutcome Get(const QByteArray& path, const Request& request);
+    // The photo kept for the file at path, when it was made for request
+    // from the file identity tells.
+    std::optional<LoadOutcome> Find(const QByteArray& path, const FileIdentity& identity, const Request& request);
+    void Keep(const QByteArray& path, const FileIdentity& identity, const Request& request, const LoadOutcome& outcome);
 
     qint64 BytesKept() const;
 
@@ -56,8 +54,6 @@ private:
         std::list<QByteArray>::iterator use;
     };
 
-    std::optional<LoadOutcome> Find(const QByteArray& path, const FileIdentity& identity, const Request& request);
-    void Keep(const QByteArray& path, const FileIdentity& identity, const Request& request, const LoadOutcome& outcome);
     void Drop(QHash<QByteArray, Entry>::iterator entry);
 
     qint64 budget;

@@ -1,6 +1,6 @@
 #include "PhotoFile.h"
 
-#include "desktop/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "PhotoCache.h"
 #include "PhotoSource.h"
-#include "desktop/TaskPool.h"
+#include "base/TaskPool.h"
 
 #include <QObject>
 #include <QSize>
@@ -14,7 +14,8 @@
 // cache while their files are unchanged.
 //
 // Made, used and destroyed on the window thread; only the cache is shared
-// with the pool's jobs, and each job's outcome comes back by TaskPool::Reply.
+// with the pool's jobs, and each job's outcome comes back in its reply, a
+// failure it threw included.
 class PhotoLoader : public QObject, public PhotoSource {
     Q_OBJECT
 public:
@@ -32,8 +33,16 @@ public:
     int Depth() const override;
     Cancel Load(const QByteArray& path, Delivery done) override;
 
+    // Any thread. Reads the file, its header and orientation once each, and
+    // decodes it upright at the size the request needs; through what kept
+    // keeps, when given.
+    static LoadOutcome LoadPhoto(const QByteArray& path, const PhotoCache::Request& request,
+                                 PhotoCache* kept = nullptr);
+
 private:
     static constexpr int kPhotosKept = 32;
+
+    static LoadOutcome MakeReady(const QByteArray& path, const PhotoCache::Request& request);
 
     const TaskPool::ThreadStarter startThread;
     PhotoCache::Request request;

@@ -1,6 +1,6 @@
 #include "ErrorBox.h"
 
-#include "desktop/Failure.h"
+#include "base/Failure.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -42,20 +42,6 @@ QString ErrorBox::BoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
     return message;
-}
-
-QString ErrorBox::MessageOf(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Failure& f) {
-        return f.Message();
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Out of memory");
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
 }
 
 void ErrorBox::Show(const QString& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "desktop/ScopedOverride.h"
+#include "base/Failure.h"
+#include "base/ScopedOverride.h"
 
 #include <QString>
 
@@ -15,9 +16,6 @@ public:
     // unless the message is empty or already ends in a character whose code
     // is "." or lower (".", "!", ")", a space, ...).
     static QString BoxText(const QString& message);
-
-    // The message of a caught failure, whatever its type.
-    static QString MessageOf(std::exception_ptr failure);
 
     // Shows the box now, modal; returns when the operator has dismissed it.
     // Only one box is ever open: while one is, the message waits its turn
@@ -35,7 +33,7 @@ public:
         try {
             handler();
         } catch (...) {
-            Show(MessageOf(std::current_exception()));
+            Show(Failure::Of(std::current_exception()).text);
         }
     }
 

@@ -1,6 +1,6 @@
 #include "ListBox.h"
 
-#include "desktop/Failure.h"
+#include "base/Failure.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -95,7 +95,7 @@ void ListBox::SetScale(qreal k) {
 
 void ListBox::Append(const QString& text, const QByteArray& fileName) {
     if (count() >= RowLimit())
-        throw Failure(QStringLiteral("Unable to insert a line"));
+        Failure{QStringLiteral("Unable to insert a line")}.Raise();
     auto* item = new QListWidgetItem(text);
     if (!fileName.isNull())
         item->setData(Qt::UserRole, fileName);

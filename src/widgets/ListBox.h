@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/ScopedOverride.h"
+#include "base/ScopedOverride.h"
 
 #include <QElapsedTimer>
 #include <QListWidget>

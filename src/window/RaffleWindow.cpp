@@ -33,18 +33,18 @@ constexpr std::chrono::milliseconds kFrameAnswerWait{500};
 
 }  // namespace
 
-RaffleWindow::RaffleWindow(const QByteArray& programFolder, DrawModel::Seams seams, PhotoSource* photos,
+RaffleWindow::RaffleWindow(const QByteArray& photoFolder, DrawModel::Seams seams, PhotoSource* photos,
                            QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      programFolder(programFolder) {
+      photoFolder(photoFolder) {
     LoadLayout();
     SetUpFullScreen();
     if (!photos) {
         loader = std::make_unique<PhotoLoader>(PhotoView::PaletteDisplay(), seams.startThread);
         photos = loader.get();
     }
-    model = std::make_unique<DrawModel>(programFolder, *photos, std::move(seams));
+    model = std::make_unique<DrawModel>(photoFolder, *photos, std::move(seams));
     ConnectModel();
     ErrorBox::Guard([this] { ListCandidates(); });
 }
@@ -190,7 +190,7 @@ void RaffleWindow::PrepareCaptions() {
 }
 
 void RaffleWindow::ListCandidates() {
-    FolderListing::ForEachPhoto(programFolder, [this](const QByteArray& fileName) {
+    FolderListing::ForEachPhoto(photoFolder, [this](const QByteArray& fileName) {
         const QString text = FolderListing::EntryText(fileName);
         candidateList->Append(text, fileName);
         model->AddCandidate({text, fileName});

@@ -35,9 +35,9 @@ public:
     static constexpr int kClientHeight = 453;
 
     // Builds the window from its layout and fills the candidate list from
-    // programFolder (which ends in '/'); does not show it. photos stands in
+    // photoFolder (which ends in '/'); does not show it. photos stands in
     // for the photo loader when given, and outlives the window.
-    explicit RaffleWindow(const QByteArray& programFolder, DrawModel::Seams seams = {}, PhotoSource* photos = nullptr,
+    explicit RaffleWindow(const QByteArray& photoFolder, DrawModel::Seams seams = {}, PhotoSource* photos = nullptr,
                           QWidget* parent = nullptr);
     ~RaffleWindow() override;
 
@@ -111,7 +111,7 @@ private:
     bool PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area);
     void ConnectModel();
 
-    QByteArray programFolder;
+    QByteArray photoFolder;
     bool placed = false;
     QPointer<QScreen> startScreen;
     std::vector<Placement> placements;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Failure.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -10,14 +12,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 // Long-lived worker threads that run jobs off the window thread, and the
 // one way their results come back to it. Every thread hand-off of the
 // program is in this class: jobs go in by Run, results come out by Reply.
 //
-// Jobs run in the order submitted and catch their own failures. The pool is
-// made and destroyed on the window thread. Destroying it drops the jobs not
+// Jobs run in the order submitted. Whatever a job of RunThenReply throws
+// comes back in its reply as a Failure; a bare job of Run that throws is
+// told on stderr. Either way the pool's thread goes on with the next job.
+// The pool is made and destroyed on the window thread. Destroying it drops the jobs not
 // yet begun (or, when it was made to finish them, runs them first) and waits
 // for the running ones.
 class TaskPool {
@@ -43,6 +48,11 @@ public:
     TaskPool& operator=(const TaskPool&) = delete;
 
     void Run(std::function<void()> job);
+    // Runs work on the pool, then done on the window thread, as long as
+    // context lives, with what work gave as a Result (work may give a
+    // Result itself) or the Failure it threw.
+    template <class Work, class Done>
+    void RunThenReply(QObject* context, Work work, Done done);
     int Threads() const { return int(threads.size()); }
 
     // Any thread: has the window thread run fn from its event loop, as long
@@ -56,6 +66,21 @@ public:
     static QString ThreadCreationError(int error);
 
 private:
+    template <class T>
+    struct AsResult {
+        using Type = Result<T>;
+    };
+    template <class T>
+    struct AsResult<Result<T>> {
+        using Type = Result<T>;
+    };
+    template <class Work>
+    using ResultOf = typename AsResult<std::invoke_result_t<Work&>>::Type;
+
+    // What work gives, or the Failure it throws.
+    template <class Work>
+    static ResultOf<Work> Attempt(Work& work) noexcept;
+
     void Serve();
     void Stop();
 
@@ -98,4 +123,25 @@ void TaskPool::Reply(QObject* context, Fn fn) {
             fn();
         },
         Qt::QueuedConnection);
+}
+
+template <class Work>
+auto TaskPool::Attempt(Work& work) noexcept -> ResultOf<Work> {
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            return {};
+        } else {
+            return work();
+        }
+    } catch (...) {
+        return Failure::Of(std::current_exception());
+    }
+}
+
+template <class Work, class Done>
+void TaskPool::RunThenReply(QObject* context, Work work, Done done) {
+    Run([context, work = std::move(work), done = std::move(done)]() mutable {
+        Reply(context, [done = std::move(done), result = Attempt(work)]() mutable { done(result); });
+    });
 }

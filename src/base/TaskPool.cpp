@@ -23,7 +23,7 @@ TaskPool::TaskPool(const char* name, int count, Priority priority, AtClose atClo
             threads.push_back(start([this] { Serve(); }));
     } catch (const std::system_error& e) {
         Stop();  // the threads already running, since no destructor will
-        throw Failure(ThreadCreationError(e.code().value()));
+        Failure{ThreadCreationError(e.code().value()), e.code().value()}.Raise();
     }
 }
 
@@ -91,6 +91,12 @@ void TaskPool::Serve() {
             job = std::move(jobs.front());
             jobs.pop_front();
         }
-        job();
+        // The last line: RunThenReply's jobs catch their own.
+        try {
+            job();
+        } catch (...) {
+            SayOnStderr("a job of the " + QByteArray(name) + " threads failed: " +
+                        Failure::Of(std::current_exception()).text.toUtf8());
+        }
     }
 }

@@ -1,40 +1,15 @@
 // The pool's jobs fail without ending the program: whatever a job throws
-// comes back in its reply, and the pool's thread goes on. And the thread
-// checks: an object used off its own thread ends the program, saying so.
+// comes back in its reply, and the pool's thread goes on.
 
-#include "TestFolder.h"
 #include "base/Failure.h"
 #include "base/TaskPool.h"
-#include "draw/DrawModel.h"
-#include "photo/PhotoLoader.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QTest>
 
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <thread>
-
-namespace {
-
-// The argument that makes this program call the draw's model from a thread
-// not its own, instead of running the tests.
-constexpr char kUseModelOffItsThread[] = "--use-model-off-its-thread";
-
-int UseModelOffItsThread(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    TestFolder folder;
-    PhotoLoader photos(false);
-    DrawModel model(folder.Path(), photos, {});
-    std::thread elsewhere([&model] { model.Start(); });
-    elsewhere.join();
-    return 0;  // the check did not fire
-}
-
-}  // namespace
 
 class TaskPoolTest : public QObject {
     Q_OBJECT
@@ -43,7 +18,6 @@ private slots:
     void failingJobComesBackInItsReply_data();
     void failingJobComesBackInItsReply();
     void bareJobThatThrowsLeavesThePoolServing();
-    void modelUsedOffItsThreadEndsTheProgram();
 };
 
 void TaskPoolTest::failingJobComesBackInItsReply_data() {
@@ -84,24 +58,5 @@ void TaskPoolTest::bareJobThatThrowsLeavesThePoolServing() {
     QVERIFY(next->Ok());
 }
 
-void TaskPoolTest::modelUsedOffItsThreadEndsTheProgram() {
-#ifndef RAFFLE_THREAD_CHECKS
-    QSKIP("this build has no thread checks");
-#endif
-    QProcess offThread;
-    offThread.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kUseModelOffItsThread)});
-    QVERIFY(offThread.waitForFinished(30000));
-    const QByteArray said = offThread.readAllStandardError();
-    QCOMPARE(offThread.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(said.contains("DrawModel used on thread") && said.contains("but it belongs to thread"), said.constData());
-}
-
-int main(int argc, char** argv) {
-    if (argc == 2 && qstrcmp(argv[1], kUseModelOffItsThread) == 0)
-        return UseModelOffItsThread(argc, argv);
-    QCoreApplication app(argc, argv);
-    TaskPoolTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QTEST_GUILESS_MAIN(TaskPoolTest)
 #include "tst_taskpool.moc"

@@ -25,7 +25,7 @@ private:
 
 namespace {
 
-// The screen xvfb-run gives the test (see tests/CMakeLists.txt).
+// The virtual screen the test runs on (see tests/CMakeLists.txt).
 constexpr QSize kScreen(1920, 1080);
 
 // The layout's scale on that screen, and the photo box's place there: the

@@ -1,8 +1,10 @@
 #include "RaffleProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 RaffleProcess::RaffleProcess(const QByteArray& folder) : folder(folder) {}
 
@@ -35,16 +37,26 @@ bool RaffleProcess::Launch(const QStringList& arguments) {
     return process.waitForStarted();
 }
 
-bool RaffleProcess::WaitForMainWindow() {
-    mainWindow = WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+bool RaffleProcess::WaitForMainWindow(const QString& besides) {
+    mainWindow = WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"), besides);
     return !mainWindow.isEmpty();
 }
 
-QString RaffleProcess::WaitForWindow(const QString& namePattern) const {
+QString RaffleProcess::WaitForWindow(const QString& namePattern, const QString& besides) const {
+    // Asked every 20 ms: xdotool's own --sync asks every half second, which
+    // the many starts of the tests add up.
     const QString pid = QString::number(process.processId());
-    return Run(QStringLiteral("timeout"),
-               {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid, "--name", namePattern})
-        .section(u'\n', 0, 0);
+    const QDeadlineTimer deadline(20000);
+    while (process.state() == QProcess::Running && !deadline.hasExpired()) {
+        const QStringList windows =
+            Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", namePattern})
+                .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& window : windows)
+            if (window != besides)
+                return window;
+        QThread::msleep(20);
+    }
+    return QString();
 }
 
 QString RaffleProcess::Title() const {

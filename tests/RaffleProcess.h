@@ -14,10 +14,12 @@ public:
     bool Start(const QStringList& arguments = {});  // waits for the window
     // Starts it without waiting for anything; then WaitForMainWindow.
     bool Launch(const QStringList& arguments = {});
-    bool WaitForMainWindow();
-    // The first visible window of the process whose name matches, waiting
-    // up to 20 s; empty when none came.
-    QString WaitForWindow(const QString& namePattern) const;
+    // besides: a window of the same title that is not the main one (the
+    // question at start, closing).
+    bool WaitForMainWindow(const QString& besides = {});
+    // The first visible window of the process whose name matches, other
+    // than besides, waiting up to 20 s; empty when none came.
+    QString WaitForWindow(const QString& namePattern, const QString& besides = {}) const;
     QString Window() const { return mainWindow; }
     QString Title() const;
     QRect Geometry() const;       // the window's place and size on the screen

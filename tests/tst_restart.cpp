@@ -3,10 +3,9 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
-#include "draw/RecordReader.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -16,6 +15,9 @@ namespace {
 constexpr int kPeople = 30;
 constexpr int kCandidateRowsLeft = RaffleProcess::kCandidateRowsLeft;
 constexpr int kWinnerRowsLeft = RaffleProcess::kWinnerRowsLeft;
+// The lists' left edges, inside their panels' bevels.
+constexpr int kCandidateListLeft = 1;
+constexpr int kWinnerListLeft = 503 + 1;
 constexpr int kEmptyRow = 34;  // below every entry of either list
 
 const QByteArray kRecordStart = "\xEF\xBB\xBF\xE6\x97\xB6\xE9\x97\xB4,\xE8\xBD\xAE\xE6\xAC\xA1,"
@@ -49,6 +51,47 @@ QByteArray Contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The records in the folder, by file name, and what each holds.
+QMap<QString, QByteArray> Records(const TestFolder& folder) {
+    QMap<QString, QByteArray> records;
+    const QString path = QString::fromUtf8(folder.Path());
+    for (const QString& name : QDir(path).entryList({QStringLiteral("*.csv")}, QDir::Files))
+        records.insert(name, Contents(path + name));
+    return records;
+}
+
+// The folder's files other than the records.
+QStringList OtherFiles(const TestFolder& folder) {
+    QStringList files = QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files);
+    files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".csv")); });
+    return files;
+}
+
+// The winners' names in a record as the program writes it, read here on
+// their own rather than by the program's reader: the byte-order mark and
+// the header, then one line "time,draw,name,file" per winner, each ending
+// in CR LF. A line cut short by a kill (no end, or not those four fields)
+// is passed over, as the program passes it over, and counted in cut.
+QStringList NamesIn(const QByteArray& record, int* cut) {
+    if (record.isEmpty())
+        return {};
+    if (!record.startsWith(kRecordStart))
+        return {QStringLiteral("(no header)")};
+    QByteArrayList lines = record.mid(kRecordStart.size()).split('\n');
+    if (!lines.takeLast().isEmpty())
+        ++*cut;  // the last line has no end
+    QStringList names;
+    for (const QByteArray& line : lines) {
+        const QByteArrayList fields = line.chopped(line.endsWith('\r') ? 1 : 0).split(',');
+        if (!line.endsWith('\r') || fields.size() != 4 || fields[3] != fields[2] + ".JPG") {
+            ++*cut;
+            continue;
+        }
+        names << QString::fromUtf8(fields[2]);
+    }
+    return names;
+}
+
 }  // namespace
 
 class RestartTest : public QObject {
@@ -56,23 +99,16 @@ class RestartTest : public QObject {
 
 private slots:
     void initTestCase();
-    void enterInTheQuestionContinues();
-    void secondButtonStartsAnew();
-    void closingTheQuestionChangesNothing();
-    void startAnewOnTheCommandLine();
+    void answers_data();
+    void answers();
     void crashLoop();
 
 private:
     // The names a list shows, top down, read off the window by the rows'
     // pictures; "?" for a row that shows no participant.
     QStringList ListOf(const QImage& window, int left) const;
-    static QStringList RecordedNames(const TestFolder& folder);
-    // The window's lists once the raffle has shown them.
+    // The window's lists once the raffle has shown them: everyone listed.
     bool Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const;
-    // Starts the raffle on a folder whose record holds winners, answers the
-    // question at start with keys, and reads the lists of the window that
-    // follows.
-    bool Answer(RaffleProcess& raffle, const QStringList& keys, QStringList* candidates, QStringList* winners) const;
 
     // Each participant's row, as the candidate list first shows it.
     QHash<QString, QImage> rowOf;
@@ -83,8 +119,10 @@ void RestartTest::initTestCase() {
     WritePeople(folder);
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
-    QTest::qWait(500);
-    const QImage window = raffle.GrabWindow();
+    QImage window;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        RaffleProcess::RowsWithText(window = raffle.GrabWindow(), kCandidateListLeft) == kPeople,
+        20000);
     const QByteArrayList order = folder.PhotosInDirectoryOrder();
     for (int row = 0; row < order.size(); ++row)
         rowOf.insert(QString::fromUtf8(order[row]).chopped(4), Row(window, kCandidateRowsLeft, row));
@@ -105,103 +143,90 @@ QStringList RestartTest::ListOf(const QImage& window, int left) const {
     return names;
 }
 
-QStringList RestartTest::RecordedNames(const TestFolder& folder) {
-    QStringList names;
-    for (const RecordedWinner& winner : RecordReader::Parse(Contents(folder.Path() + "winners.csv")).winners)
-        names << winner.name;
-    return names;
-}
-
 bool RestartTest::Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const {
-    // Painted once the window is up; the same twice running is settled.
-    QImage before;
-    for (int look = 0; look < 40; ++look) {
-        QTest::qWait(100);
+    // Painted once everyone shows in one list or the other.
+    QDeadlineTimer deadline(20000);
+    do {
         const QImage now = raffle.GrabWindow();
-        if (!before.isNull() && now == before) {
+        if (RaffleProcess::RowsWithText(now, kCandidateListLeft) + RaffleProcess::RowsWithText(now, kWinnerListLeft) ==
+            kPeople) {
             *candidates = ListOf(now, kCandidateRowsLeft);
             *winners = ListOf(now, kWinnerRowsLeft);
             return true;
         }
-        before = now;
-    }
+        QTest::qWait(50);
+    } while (!deadline.hasExpired());
     return false;
 }
 
-bool RestartTest::Answer(RaffleProcess& raffle, const QStringList& keys, QStringList* candidates,
-                         QStringList* winners) const {
-    if (!raffle.Launch())
-        return false;
-    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
-    if (question.isEmpty())
-        return false;
-    for (const QString& key : keys)
-        raffle.KeyToFocused(question, key);
-    QTest::qWait(300);
-    return raffle.WaitForMainWindow() && Lists(raffle, candidates, winners);
+void RestartTest::answers_data() {
+    QTest::addColumn<QList<int>>("recorded");        // the record's winners at start
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("keys");            // typed into the question; "close" closes it
+    QTest::addColumn<QStringList>("expectWinners");   // listed in the window; none when it never opens
+    QTest::addColumn<QByteArrayList>("expectRecords");  // afterwards: name, content, name, content, ...
+
+    const QByteArray set = "winners-2026-12-13_20-15-01.csv";
+    QTest::newRow("Enter in the question goes on")
+        << QList<int>{3, 7} << QStringList() << QStringList{"Return"} << QStringList{"p03", "p07"}
+        << QByteArrayList{"winners.csv", RecordOf({3, 7})};
+    // Set aside after its first winner's time.
+    QTest::newRow("the second button starts anew")
+        << QList<int>{3, 7} << QStringList() << QStringList{"Tab", "space"} << QStringList()
+        << QByteArrayList{set, RecordOf({3, 7})};
+    QTest::newRow("closing the question changes nothing")
+        << QList<int>{5} << QStringList() << QStringList{"close"} << QStringList()
+        << QByteArrayList{"winners.csv", RecordOf({5})};
+    // The name of an older evening's record is taken: a suffix.
+    QTest::newRow("--new-raffle starts anew without asking")
+        << QList<int>{1, 2} << QStringList{"--new-raffle"} << QStringList() << QStringList()
+        << QByteArrayList{set, "an older evening", "winners-2026-12-13_20-15-01-2.csv", RecordOf({1, 2})};
 }
 
-void RestartTest::enterInTheQuestionContinues() {
+void RestartTest::answers() {
+    QFETCH(QList<int>, recorded);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, expectWinners);
+    QFETCH(QByteArrayList, expectRecords);
     TestFolder folder;
     WritePeople(folder);
-    folder.File("winners.csv", RecordOf({3, 7}));
+    folder.File("winners.csv", RecordOf(recorded));
+    if (arguments.contains(QStringLiteral("--new-raffle")))
+        folder.File("winners-2026-12-13_20-15-01.csv", "an older evening");
     RaffleProcess raffle(folder.Path());
-    QStringList candidates, winners;
-    QVERIFY(Answer(raffle, {QStringLiteral("Return")}, &candidates, &winners));
-    QCOMPARE(winners, QStringList({"p03", "p07"}));
-    QCOMPARE(candidates.size(), kPeople - 2);
-    QVERIFY(!candidates.contains("p03") && !candidates.contains("p07") && !candidates.contains("?"));
-    raffle.Close();
+    QVERIFY(raffle.Launch(arguments));
+    const QStringList othersBefore = OtherFiles(folder);
+    QString question;
+    if (!keys.isEmpty()) {
+        question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+        QVERIFY(!question.isEmpty());
+    }
+    if (keys == QStringList{"close"}) {
+        RaffleProcess::Run(QStringLiteral(RAFFLE_X11), {"close", question});
+    } else {
+        for (const QString& key : keys)
+            raffle.KeyToFocused(question, key);
+        // The question and the window carry the same title.
+        QVERIFY(raffle.WaitForMainWindow(question));
+        QStringList candidates, winners;
+        QVERIFY2(Lists(raffle, &candidates, &winners), "the lists never showed everyone");
+        QCOMPARE(winners, expectWinners);
+        QStringList expectCandidates;
+        for (int i = 0; i < kPeople; ++i)
+            if (!expectWinners.contains(QString::fromUtf8(PersonName(i))))
+                expectCandidates << QString::fromUtf8(PersonName(i));
+        candidates.sort();
+        QCOMPARE(candidates, expectCandidates);
+        raffle.Close();
+    }
     QCOMPARE(raffle.WaitForExit(), 0);
-    QCOMPARE(Contents(folder.Path() + "winners.csv"), RecordOf({3, 7}));
-}
 
-void RestartTest::secondButtonStartsAnew() {
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("winners.csv", RecordOf({3, 7}));
-    RaffleProcess raffle(folder.Path());
-    QStringList candidates, winners;
-    QVERIFY(Answer(raffle, {QStringLiteral("Tab"), QStringLiteral("space")}, &candidates, &winners));
-    QCOMPARE(winners, QStringList());
-    QCOMPARE(candidates.size(), kPeople);
-    raffle.Close();
-    QCOMPARE(raffle.WaitForExit(), 0);
-    QVERIFY(!QFile::exists(QString::fromUtf8(folder.Path()) + "winners.csv"));
-    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01.csv"), RecordOf({3, 7}));
-}
-
-void RestartTest::closingTheQuestionChangesNothing() {
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("winners.csv", RecordOf({5}));
-    RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Launch());
-    const QStringList before = QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files);
-    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
-    QVERIFY(!question.isEmpty());
-    RaffleProcess::Run(QStringLiteral(RAFFLE_X11), {"close", question});
-    QCOMPARE(raffle.WaitForExit(), 0);
-    QCOMPARE(Contents(folder.Path() + "winners.csv"), RecordOf({5}));
-    QCOMPARE(QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files), before);
-}
-
-void RestartTest::startAnewOnTheCommandLine() {
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("winners.csv", RecordOf({1, 2}));
-    // Set aside before: the new record's name is taken, so it gets a suffix.
-    folder.File("winners-2026-12-13_20-15-01.csv", "an older evening");
-    RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start({QStringLiteral("--new-raffle")}));
-    QStringList candidates, winners;
-    QVERIFY(Lists(raffle, &candidates, &winners));
-    QCOMPARE(winners, QStringList());
-    QCOMPARE(candidates.size(), kPeople);
-    raffle.Close();
-    QCOMPARE(raffle.WaitForExit(), 0);
-    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01-2.csv"), RecordOf({1, 2}));
-    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01.csv"), QByteArray("an older evening"));
+    QMap<QString, QByteArray> records;
+    for (qsizetype i = 0; i + 1 < expectRecords.size(); i += 2)
+        records.insert(QString::fromUtf8(expectRecords[i]), expectRecords[i + 1]);
+    QCOMPARE(Records(folder), records);
+    QCOMPARE(OtherFiles(folder), othersBefore);
 }
 
 void RestartTest::crashLoop() {
@@ -215,7 +240,7 @@ void RestartTest::crashLoop() {
     for (int i = 0; i < kPeople; ++i)
         all << QString::fromUtf8(PersonName(i));
     QRandomGenerator random(20261213);
-    int kills = 0, checked = 0, parties = 1;
+    int kills = 0, checked = 0, parties = 1, cut = 0;
     qsizetype kept = 0;
     bool partyOver = false;
     for (int round = 0; round < kRounds; ++round) {
@@ -231,16 +256,18 @@ void RestartTest::crashLoop() {
             continue;
         }
         if (partyOver) {
-            kept += RecordedNames(folder).size();
+            kept += NamesIn(Contents(folder.Path() + "winners.csv"), &cut).size();
             ++parties;
             partyOver = false;
         }
-        QVERIFY(raffle.Start({answer}));
+        QVERIFY2(raffle.Start({answer}), qPrintable(QStringLiteral("round %1: no window").arg(round)));
         QStringList candidates, winners;
         QVERIFY2(Lists(raffle, &candidates, &winners), "the lists never settled");
-        const QStringList recorded = RecordedNames(folder);
+        const QStringList recorded = NamesIn(Contents(folder.Path() + "winners.csv"), &cut);
         QCOMPARE(winners, recorded);
-        QCOMPARE(QSet<QString>(recorded.begin(), recorded.end()).size(), recorded.size());
+        QHash<QString, int> times;
+        for (const QString& name : recorded)
+            QVERIFY2(++times[name] == 1, qPrintable(name + QStringLiteral(" won twice")));
         QStringList everyone = candidates + winners;
         everyone.sort();
         QCOMPARE(everyone, all);
@@ -257,9 +284,9 @@ void RestartTest::crashLoop() {
         ++kills;
         partyOver = candidates.size() <= 1;
     }
-    kept += RecordedNames(folder).size();
-    qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice", kRounds,
-          kills, checked, parties, qlonglong(kept));
+    kept += NamesIn(Contents(folder.Path() + "winners.csv"), &cut).size();
+    qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice, "
+          "%d lines cut short", kRounds, kills, checked, parties, qlonglong(kept), cut);
     QVERIFY(kept >= 10);
 }
 

@@ -54,8 +54,7 @@ void FullScreenTest::layoutIsScaledToTheScreen() {
     folder.SolidPhoto("only.JPG", QSize(2000, 1500), magenta);
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
-    QTest::qWait(500);
-    QCOMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
     DrawOnce(raffle);
 
     // The photo, stretched over the box, shows where the box is.
@@ -87,7 +86,7 @@ void FullScreenTest::stripesKeepTheirContrast() {
     folder.Photo("stripes.JPG", stripes);
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
-    QTest::qWait(500);
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
     DrawOnce(raffle);
 
     // The middle of each stripe, along the middle row of the box.

@@ -101,6 +101,7 @@ private slots:
     void initTestCase();
     void answers_data();
     void answers();
+    void crashLoop_data();
     void crashLoop();
 
 private:
@@ -229,17 +230,27 @@ void RestartTest::answers() {
     QCOMPARE(OtherFiles(folder), othersBefore);
 }
 
+void RestartTest::crashLoop_data() {
+    // A hundred rounds in two loops of fifty, each on a folder of its own,
+    // so that CTest runs them side by side; each loop lasts more than one
+    // party.
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("first fifty") << quint32(20261213);
+    QTest::newRow("second fifty") << quint32(20261214);
+}
+
 void RestartTest::crashLoop() {
     // Start, a few draws, SIGKILL at any moment: in start-up, mid-draw, just
     // after a Stop. After every restart the lists agree with the record.
     // When everyone has won, the next start begins a new party.
-    constexpr int kRounds = 100;
+    QFETCH(quint32, seed);
+    constexpr int kRounds = 50;
     TestFolder folder;
     WritePeople(folder);
     QStringList all;
     for (int i = 0; i < kPeople; ++i)
         all << QString::fromUtf8(PersonName(i));
-    QRandomGenerator random(20261213);
+    QRandomGenerator random(seed);
     int kills = 0, checked = 0, parties = 1, cut = 0;
     qsizetype kept = 0;
     bool partyOver = false;
@@ -287,7 +298,8 @@ void RestartTest::crashLoop() {
     kept += NamesIn(Contents(folder.Path() + "winners.csv"), &cut).size();
     qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice, "
           "%d lines cut short", kRounds, kills, checked, parties, qlonglong(kept), cut);
-    QVERIFY(kept >= 10);
+    QVERIFY(kept >= 5);
+    QVERIFY(parties >= 2);
 }
 
 QTEST_GUILESS_MAIN(RestartTest)

@@ -301,7 +301,9 @@ void CommandLineTest::choosingAFolderOpensTheRaffleOnIt() {
     QVERIFY(!dialog.isEmpty());
     raffle.KeyToFocused(dialog, QStringLiteral("Return"));
     QVERIFY(raffle.WaitForMainWindow());
-    // The key that chose the folder starts no draw: all wait as candidates.
+    QTRY_COMPARE_WITH_TIMEOUT(RaffleProcess::RowsWithText(raffle.GrabWindow(), 1), 5, 20000);
+    // The key that chose the folder starts no draw: a second later, all
+    // still wait as candidates.
     QTest::qWait(1000);
     const QImage window = raffle.GrabWindow();
     QCOMPARE(RaffleProcess::RowsWithText(window, 1), 5);

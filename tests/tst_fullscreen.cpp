@@ -34,12 +34,14 @@ const double kScale = std::min(1920.0 / 688, 1080.0 / 453);
 const QRectF kPhotoBox((1920 - 688 * kScale) / 2 + 240 * kScale, (1080 - 453 * kScale) / 2 + 128 * kScale,
                        209 * kScale, 193 * kScale);
 
-// Starts Start and Stop once, so that a photo stays on display.
+// Presses Start, and Stop once the box shows a photo: the folder's only
+// photo, which stays on display.
 void DrawOnce(RaffleProcess& raffle) {
+    const QPoint centre = kPhotoBox.center().toPoint();
+    const QRgb empty = raffle.Grab().pixel(centre);
     raffle.Key(QStringLiteral("space"));
-    QTest::qWait(600);
+    QTRY_VERIFY_WITH_TIMEOUT(raffle.Grab().pixel(centre) != empty, 10000);
     raffle.Key(QStringLiteral("space"));
-    QTest::qWait(400);
 }
 
 }  // namespace
@@ -56,6 +58,8 @@ void FullScreenTest::layoutIsScaledToTheScreen() {
     QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
     QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
     DrawOnce(raffle);
+    if (QTest::currentTestFailed())
+        return;
 
     // The photo, stretched over the box, shows where the box is.
     const QImage screen = raffle.Grab();
@@ -88,6 +92,8 @@ void FullScreenTest::stripesKeepTheirContrast() {
     QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
     QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
     DrawOnce(raffle);
+    if (QTest::currentTestFailed())
+        return;
 
     // The middle of each stripe, along the middle row of the box.
     const QImage screen = raffle.Grab();

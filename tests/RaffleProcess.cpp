@@ -126,7 +126,9 @@ void RaffleProcess::PressButton() {
 
 QImage RaffleProcess::Grab() const {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    // BMP: written and read back at once, where PNG spends a while
+    // compressing, and the tests grab the screen thousands of times.
+    const QString file = dir.filePath(QStringLiteral("shot.bmp"));
     Run(QStringLiteral(RAFFLE_X11), {"grab", file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }

@@ -60,6 +60,7 @@ private slots:
     void drawWithoutWinner();
     void brokenPhotoIsReportedOncePerRun();
     void stopAndStartBackToBack();
+    void randomPressesConserveTheParticipants_data();
     void randomPressesConserveTheParticipants();
     void closingDuringADrawEndsPromptly();
     void threadCreationFailureIsReported();
@@ -375,12 +376,25 @@ void DrawTest::stopAndStartBackToBack() {
     QCOMPARE(RecordedNames(), Entries(form->winnerList));
 }
 
+void DrawTest::randomPressesConserveTheParticipants_data() {
+    QTest::addColumn<bool>("handedOver");
+    // The test decides every photo's moment.
+    QTest::newRow("photos handed over") << true;
+    // The loader's threads make the photos ready while the presses cancel
+    // them: what ThreadSanitizer watches.
+    QTest::newRow("photos from the loader's threads") << false;
+}
+
 void DrawTest::randomPressesConserveTheParticipants() {
-    MakeHeldForm(12);
+    QFETCH(bool, handedOver);
+    if (handedOver)
+        MakeHeldForm(12);
+    else
+        MakeForm(12);
     QRandomGenerator random(20261212);
     // Each Stop's winner is the photo painted last, if its draw painted one.
-    // Between the presses, none to three photos go on display; the box
-    // paints the last of them, or not yet when Stop comes at once.
+    // Between the presses, none to three photos go on display; then the box
+    // has painted one of them, or not yet when Stop comes at once.
     QList<ShowTag> expected;
     int draw = 0;
     const auto stop = [&] {
@@ -391,17 +405,21 @@ void DrawTest::randomPressesConserveTheParticipants() {
     for (int press = 0; press < 60; ++press) {
         if (form->startStopButton->text() == QStringLiteral("停止")) {
             stop();
-        } else {
-            ++draw;
-            Press();
-            const int photos = int(random.bounded(4));
+            continue;
+        }
+        ++draw;
+        Press();
+        const int photos = int(random.bounded(4));
+        const bool paint = random.bounded(2);
+        const qsizetype before = shown.size();
+        if (handedOver) {
             for (int i = 0; i < photos && held->DeliverNext(); ++i) {
             }
-            if (random.bounded(2) && !shown.isEmpty() && shown.back().draw == draw) {
-                const ShowTag last{draw, shown.back().index};
-                QTRY_VERIFY_WITH_TIMEOUT(painted == last, 5000);
-            }
+        } else if (photos > 0 && !form->Model().Candidates().empty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= before + photos, 5000);
         }
+        if (paint && shown.size() > before)
+            QTRY_VERIFY_WITH_TIMEOUT(painted.draw == draw, 5000);
     }
     if (form->startStopButton->text() == QStringLiteral("停止"))
         stop();

@@ -11,7 +11,9 @@ bash scripts/install-deps.sh
 
 mkdir -p build
 log=build/demo-build.log
-if ! BUILD_TARGETS="photo-raffle make-demo-photos raffle-x11" bash scripts/build.sh >"$log" 2>&1; then
+# Release, as scripts/test.sh builds it, so that either reuses the other's build.
+if ! BUILD_TARGETS="photo-raffle make-demo-photos raffle-x11" bash scripts/build.sh -DCMAKE_BUILD_TYPE=Release \
+    >"$log" 2>&1; then
     cat "$log" >&2
     echo "demo: the build failed; its output is above and in $log" >&2
     exit 1

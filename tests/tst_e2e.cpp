@@ -150,6 +150,7 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndKept() {
     const Roster roster(folder, raffle);
 
     constexpr int kRounds = 3;
+    const QPoint photoCentre = raffle.Geometry().topLeft() + kPhotoCentre;  // on the screen
     QList<int> winners;
     for (int round = 0; round < kRounds; ++round) {
         raffle.Key(QStringLiteral("space"));  // Start
@@ -157,7 +158,7 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndKept() {
         QSet<int> seen;
         QDeadlineTimer deadline(20000);
         while (seen.size() < kPeople - round && !deadline.hasExpired()) {
-            const int person = PersonOfColour(raffle.GrabWindow().pixel(kPhotoCentre));
+            const int person = PersonOfColour(raffle.Grab().pixel(photoCentre));
             if (person >= 0)  // not the window colour, nor a mix of two faces
                 seen.insert(person);
             QVERIFY2(!winners.contains(person), qPrintable(QStringLiteral("winner %1 shown again").arg(person)));

@@ -34,9 +34,11 @@ const double kScale = std::min(1920.0 / 688, 1080.0 / 453);
 const QRectF kPhotoBox((1920 - 688 * kScale) / 2 + 240 * kScale, (1080 - 453 * kScale) / 2 + 128 * kScale,
                        209 * kScale, 193 * kScale);
 
-// Presses Start, and Stop once the box shows a photo: the folder's only
-// photo, which stays on display.
-void DrawOnce(RaffleProcess& raffle) {
+// Starts the raffle full screen on a folder of one photo, presses Start,
+// and Stop once the box shows the photo, which stays on display.
+void StartAndDrawOnce(RaffleProcess& raffle) {
+    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
     const QPoint centre = kPhotoBox.center().toPoint();
     const QRgb empty = raffle.Grab().pixel(centre);
     raffle.Key(QStringLiteral("space"));
@@ -55,9 +57,7 @@ void FullScreenTest::layoutIsScaledToTheScreen() {
     const QColor magenta(255, 0, 255);
     folder.SolidPhoto("only.JPG", QSize(2000, 1500), magenta);
     RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
-    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
-    DrawOnce(raffle);
+    StartAndDrawOnce(raffle);
     if (QTest::currentTestFailed())
         return;
 
@@ -89,9 +89,7 @@ void FullScreenTest::stripesKeepTheirContrast() {
     TestFolder folder;
     folder.Photo("stripes.JPG", stripes);
     RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
-    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
-    DrawOnce(raffle);
+    StartAndDrawOnce(raffle);
     if (QTest::currentTestFailed())
         return;
 

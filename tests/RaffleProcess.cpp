@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 RaffleProcess::RaffleProcess(const QByteArray& folder) : folder(folder) {}
@@ -13,6 +14,16 @@ RaffleProcess::~RaffleProcess() {
         process.kill();
         process.waitForFinished();
     }
+}
+
+bool RaffleProcess::Until(const std::function<bool()>& condition, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 QString RaffleProcess::Run(const QString& program, const QStringList& arguments) {

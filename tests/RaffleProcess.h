@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
+
 // The real executable, started the way an operator starts it: copied into
 // a photo folder and run from there, on the current X display.
 class RaffleProcess {
@@ -58,6 +60,11 @@ public:
     void Kill();  // SIGKILL: no chance to clean up
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int ms = 10000);
+
+    // Serves events until condition holds, for at most ms; whether it held.
+    // QTRY_* count only their own waits, not the time the condition takes,
+    // and a condition that grabs the screen takes longer than the wait.
+    static bool Until(const std::function<bool()>& condition, int ms = 20000);
 
     // Runs a helper program to its end; returns its output, trimmed.
     static QString Run(const QString& program, const QStringList& arguments);

@@ -301,7 +301,7 @@ void CommandLineTest::choosingAFolderOpensTheRaffleOnIt() {
     QVERIFY(!dialog.isEmpty());
     raffle.KeyToFocused(dialog, QStringLiteral("Return"));
     QVERIFY(raffle.WaitForMainWindow());
-    QTRY_COMPARE_WITH_TIMEOUT(RaffleProcess::RowsWithText(raffle.GrabWindow(), 1), 5, 20000);
+    QVERIFY(RaffleProcess::Until([&raffle] { return RaffleProcess::RowsWithText(raffle.GrabWindow(), 1) == 5; }));
     // The key that chose the folder starts no draw: a second later, all
     // still wait as candidates.
     QTest::qWait(1000);

@@ -68,10 +68,7 @@ int PersonOfColour(QRgb shown) {
 // The window once its candidate list shows count rows, within 20 s.
 QImage WhenListed(RaffleProcess& raffle, int count) {
     QImage window;
-    QDeadlineTimer deadline(20000);
-    do
-        window = raffle.GrabWindow();
-    while (RaffleProcess::RowsWithText(window, 1) != count && !deadline.hasExpired() && (QTest::qWait(20), true));
+    RaffleProcess::Until([&] { return RaffleProcess::RowsWithText(window = raffle.GrabWindow(), 1) == count; });
     return window;
 }
 

@@ -38,11 +38,12 @@ const QRectF kPhotoBox((1920 - 688 * kScale) / 2 + 240 * kScale, (1080 - 453 * k
 // and Stop once the box shows the photo, which stays on display.
 void StartAndDrawOnce(RaffleProcess& raffle) {
     QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
-    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), 10000);
+    QVERIFY2(RaffleProcess::Until([&raffle] { return raffle.Geometry() == QRect(QPoint(0, 0), kScreen); }, 10000),
+             "not full screen");
     const QPoint centre = kPhotoBox.center().toPoint();
     const QRgb empty = raffle.Grab().pixel(centre);
     raffle.Key(QStringLiteral("space"));
-    QTRY_VERIFY_WITH_TIMEOUT(raffle.Grab().pixel(centre) != empty, 10000);
+    QVERIFY2(RaffleProcess::Until([&] { return raffle.Grab().pixel(centre) != empty; }, 10000), "no photo shown");
     raffle.Key(QStringLiteral("space"));
 }
 

@@ -5,7 +5,6 @@
 #include "TestFolder.h"
 
 #include <QDir>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -121,9 +120,9 @@ void RestartTest::initTestCase() {
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
     QImage window;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        RaffleProcess::RowsWithText(window = raffle.GrabWindow(), kCandidateListLeft) == kPeople,
-        20000);
+    QVERIFY(RaffleProcess::Until([&] {
+        return RaffleProcess::RowsWithText(window = raffle.GrabWindow(), kCandidateListLeft) == kPeople;
+    }));
     const QByteArrayList order = folder.PhotosInDirectoryOrder();
     for (int row = 0; row < order.size(); ++row)
         rowOf.insert(QString::fromUtf8(order[row]).chopped(4), Row(window, kCandidateRowsLeft, row));
@@ -146,18 +145,17 @@ QStringList RestartTest::ListOf(const QImage& window, int left) const {
 
 bool RestartTest::Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const {
     // Painted once everyone shows in one list or the other.
-    QDeadlineTimer deadline(20000);
-    do {
-        const QImage now = raffle.GrabWindow();
-        if (RaffleProcess::RowsWithText(now, kCandidateListLeft) + RaffleProcess::RowsWithText(now, kWinnerListLeft) ==
-            kPeople) {
-            *candidates = ListOf(now, kCandidateRowsLeft);
-            *winners = ListOf(now, kWinnerRowsLeft);
-            return true;
-        }
-        QTest::qWait(50);
-    } while (!deadline.hasExpired());
-    return false;
+    QImage now;
+    if (!RaffleProcess::Until([&] {
+            now = raffle.GrabWindow();
+            return RaffleProcess::RowsWithText(now, kCandidateListLeft) +
+                       RaffleProcess::RowsWithText(now, kWinnerListLeft) ==
+                   kPeople;
+        }))
+        return false;
+    *candidates = ListOf(now, kCandidateRowsLeft);
+    *winners = ListOf(now, kWinnerRowsLeft);
+    return true;
 }
 
 void RestartTest::answers_data() {

@@ -107,8 +107,9 @@ private:
     // The names a list shows, top down, read off the window by the rows'
     // pictures; "?" for a row that shows no participant.
     QStringList ListOf(const QImage& window, int left) const;
-    // The window's lists once the raffle has shown them: everyone listed.
-    bool Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const;
+    // The window's lists once the raffle has shown them: all the people
+    // of the folder listed.
+    bool Lists(RaffleProcess& raffle, int people, QStringList* candidates, QStringList* winners) const;
 
     // Each participant's row, as the candidate list first shows it.
     QHash<QString, QImage> rowOf;
@@ -143,14 +144,14 @@ QStringList RestartTest::ListOf(const QImage& window, int left) const {
     return names;
 }
 
-bool RestartTest::Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const {
+bool RestartTest::Lists(RaffleProcess& raffle, int people, QStringList* candidates, QStringList* winners) const {
     // Painted once everyone shows in one list or the other.
     QImage now;
     if (!RaffleProcess::Until([&] {
             now = raffle.GrabWindow();
             return RaffleProcess::RowsWithText(now, kCandidateListLeft) +
                        RaffleProcess::RowsWithText(now, kWinnerListLeft) ==
-                   kPeople;
+                   people;
         }))
         return false;
     *candidates = ListOf(now, kCandidateRowsLeft);
@@ -209,7 +210,7 @@ void RestartTest::answers() {
         // The question and the window carry the same title.
         QVERIFY(raffle.WaitForMainWindow(question));
         QStringList candidates, winners;
-        QVERIFY2(Lists(raffle, &candidates, &winners), "the lists never showed everyone");
+        QVERIFY2(Lists(raffle, kPeople, &candidates, &winners), "the lists never showed everyone");
         QCOMPARE(winners, expectWinners);
         QStringList expectCandidates;
         for (int i = 0; i < kPeople; ++i)
@@ -271,7 +272,7 @@ void RestartTest::crashLoop() {
         }
         QVERIFY2(raffle.Start({answer}), qPrintable(QStringLiteral("round %1: no window").arg(round)));
         QStringList candidates, winners;
-        QVERIFY2(Lists(raffle, &candidates, &winners), "the lists never settled");
+        QVERIFY2(Lists(raffle, kPeople, &candidates, &winners), "the lists never showed everyone");
         const QStringList recorded = NamesIn(Contents(folder.Path() + "winners.csv"), &cut);
         QCOMPARE(winners, recorded);
         QHash<QString, int> times;

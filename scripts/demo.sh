@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes a demo folder of generated
-# participant photos with a copy of the raffle in it, and starts the raffle
-# there. Without a display it runs under a virtual one, presses Start and
-# Stop once, saves a screenshot and prints its path.
+# Installs what is missing, builds the raffle and the demo's tools, makes a
+# demo folder of generated participant photos with a copy of the raffle in
+# it, and starts the raffle there. Without a display it runs under a
+# virtual one, presses Start and Stop once, saves a screenshot and prints
+# its path. The build's output goes to build/demo-build.log, shown when the
+# build fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+
+mkdir -p build
+log=build/demo-build.log
+# Release, as scripts/test.sh builds it, so that either reuses the other's build.
+if ! BUILD_TARGETS="photo-raffle make-demo-photos raffle-x11" bash scripts/build.sh -DCMAKE_BUILD_TYPE=Release \
+    >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "demo: the build failed; its output is above and in $log" >&2
+    exit 1
+fi
 
 # Qt warns at every start without a runtime folder, which a root shell
 # outside a desktop session lacks.
@@ -27,5 +38,6 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 shot="$demo/screenshot.png"
-xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash scripts/press-start-stop.sh "$demo" "$shot" build/raffle-x11
+bash scripts/virtual-display.sh "-screen 0 1280x800x24 -dpi 96" \
+    bash scripts/press-start-stop.sh "$demo" "$shot" build/raffle-x11
 echo "screenshot: $shot"

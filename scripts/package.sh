@@ -3,6 +3,9 @@
 # Depends line, installs it (as root) and runs the installed program once
 # under a virtual display on a folder of generated photos, closing it as a
 # window manager would. Safe to run again: the package is reinstalled.
+#
+# BUILD_DIR: a Release build already configured, to make the package from
+# as it is (scripts/test.sh packages the build its suite tested).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,10 +15,16 @@ fail() {
     exit 1
 }
 
-build_dir=${BUILD_DIR:-build-package}
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DRAFFLE_BUILD_TESTS=OFF -DRAFFLE_BUILD_BENCHMARKS=OFF \
-    >/dev/null
-cmake --build "$build_dir" -j"$(nproc)"
+if [ -n "${BUILD_DIR:-}" ]; then
+    build_dir=$BUILD_DIR
+    grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build_dir/CMakeCache.txt" 2>/dev/null ||
+        fail "$build_dir is not a Release build"
+else
+    build_dir=build-package
+    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DRAFFLE_BUILD_TESTS=OFF -DRAFFLE_BUILD_BENCHMARKS=OFF \
+        >/dev/null
+fi
+cmake --build "$build_dir" -j"$(nproc)" --target photo-raffle make-demo-photos raffle-x11
 (cd "$build_dir" && cpack -G DEB) >"$build_dir/cpack.log" 2>&1 || { cat "$build_dir/cpack.log"; fail "cpack failed"; }
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
@@ -67,7 +76,7 @@ XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$photos" "$XDG_RUNTIME_DIR"' EXIT
 "$build_dir/make-demo-photos" "$photos" 12 >/dev/null
-xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash -c '
+bash scripts/virtual-display.sh "-screen 0 1280x800x24 -dpi 96" bash -c '
     set -euo pipefail
     /usr/bin/photo-raffle "$1" &
     pid=$!

@@ -1,8 +1,11 @@
 #include "RaffleProcess.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 
 RaffleProcess::RaffleProcess(const QByteArray& folder) : folder(folder) {}
 
@@ -11,6 +14,16 @@ RaffleProcess::~RaffleProcess() {
         process.kill();
         process.waitForFinished();
     }
+}
+
+bool RaffleProcess::Until(const std::function<bool()>& condition, int ms) {
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 QString RaffleProcess::Run(const QString& program, const QStringList& arguments) {
@@ -35,16 +48,26 @@ bool RaffleProcess::Launch(const QStringList& arguments) {
     return process.waitForStarted();
 }
 
-bool RaffleProcess::WaitForMainWindow() {
-    mainWindow = WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+bool RaffleProcess::WaitForMainWindow(const QString& besides) {
+    mainWindow = WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"), besides);
     return !mainWindow.isEmpty();
 }
 
-QString RaffleProcess::WaitForWindow(const QString& namePattern) const {
+QString RaffleProcess::WaitForWindow(const QString& namePattern, const QString& besides) const {
+    // Asked every 20 ms: xdotool's own --sync asks every half second, which
+    // the many starts of the tests add up.
     const QString pid = QString::number(process.processId());
-    return Run(QStringLiteral("timeout"),
-               {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", pid, "--name", namePattern})
-        .section(u'\n', 0, 0);
+    const QDeadlineTimer deadline(20000);
+    while (process.state() == QProcess::Running && !deadline.hasExpired()) {
+        const QStringList windows =
+            Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", namePattern})
+                .split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& window : windows)
+            if (window != besides)
+                return window;
+        QThread::msleep(20);
+    }
+    return QString();
 }
 
 QString RaffleProcess::Title() const {
@@ -114,7 +137,9 @@ void RaffleProcess::PressButton() {
 
 QImage RaffleProcess::Grab() const {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("shot.png"));
+    // BMP: written and read back at once, where PNG spends a while
+    // compressing, and the tests grab the screen thousands of times.
+    const QString file = dir.filePath(QStringLiteral("shot.bmp"));
     Run(QStringLiteral(RAFFLE_X11), {"grab", file});
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <functional>
+
 // The real executable, started the way an operator starts it: copied into
 // a photo folder and run from there, on the current X display.
 class RaffleProcess {
@@ -14,10 +16,12 @@ public:
     bool Start(const QStringList& arguments = {});  // waits for the window
     // Starts it without waiting for anything; then WaitForMainWindow.
     bool Launch(const QStringList& arguments = {});
-    bool WaitForMainWindow();
-    // The first visible window of the process whose name matches, waiting
-    // up to 20 s; empty when none came.
-    QString WaitForWindow(const QString& namePattern) const;
+    // besides: a window of the same title that is not the main one (the
+    // question at start, closing).
+    bool WaitForMainWindow(const QString& besides = {});
+    // The first visible window of the process whose name matches, other
+    // than besides, waiting up to 20 s; empty when none came.
+    QString WaitForWindow(const QString& namePattern, const QString& besides = {}) const;
     QString Window() const { return mainWindow; }
     QString Title() const;
     QRect Geometry() const;       // the window's place and size on the screen
@@ -56,6 +60,11 @@ public:
     void Kill();  // SIGKILL: no chance to clean up
     // The exit status, or -1 when the process did not end in time.
     int WaitForExit(int ms = 10000);
+
+    // Serves events until condition holds, for at most ms; whether it held.
+    // QTRY_* count only their own waits, not the time the condition takes,
+    // and a condition that grabs the screen takes longer than the wait.
+    static bool Until(const std::function<bool()>& condition, int ms = 20000);
 
     // Runs a helper program to its end; returns its output, trimmed.
     static QString Run(const QString& program, const QStringList& arguments);

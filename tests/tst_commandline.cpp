@@ -300,8 +300,11 @@ void CommandLineTest::choosingAFolderOpensTheRaffleOnIt() {
     const QString dialog = raffle.WaitForWindow(QStringLiteral("^选择照片文件夹"));
     QVERIFY(!dialog.isEmpty());
     raffle.KeyToFocused(dialog, QStringLiteral("Return"));
-    QVERIFY(raffle.WaitForMainWindow());
-    // The key that chose the folder starts no draw: all wait as candidates.
+    // As it closes, the dialog takes the program's title for a moment.
+    QVERIFY(raffle.WaitForMainWindow(dialog));
+    QVERIFY(RaffleProcess::Until([&raffle] { return RaffleProcess::RowsWithText(raffle.GrabWindow(), 1) == 5; }));
+    // The key that chose the folder starts no draw: a second later, all
+    // still wait as candidates.
     QTest::qWait(1000);
     const QImage window = raffle.GrabWindow();
     QCOMPARE(RaffleProcess::RowsWithText(window, 1), 5);

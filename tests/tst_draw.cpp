@@ -1,5 +1,9 @@
-// Start and Stop, and the draw's model, on real photo files.
+// Start and Stop, and the draw's model, on real photo files. Most draws
+// run on photos the test hands over itself, at a pace of zero: the test
+// decides when each photo goes on display, and shows that nothing more
+// happens by handing over all that is left.
 
+#include "HeldPhotos.h"
 #include "TestFolder.h"
 #include "draw/CycleHistory.h"
 #include "draw/DrawModel.h"
@@ -29,6 +33,16 @@ DrawRandom CountingFrom(uint64_t start) {
     return DrawRandom([next] { return std::optional<uint64_t>((*next)++); });
 }
 
+// The readings in turn, the last one for good; the real source when none.
+DrawRandom Readings(const QList<quint64>& readings) {
+    if (readings.isEmpty())
+        return DrawRandom();
+    auto next = std::make_shared<qsizetype>(0);
+    return DrawRandom([next, readings] {
+        return std::optional<uint64_t>(readings[qMin(readings.size() - 1, (*next)++)]);
+    });
+}
+
 }  // namespace
 
 class DrawTest : public QObject {
@@ -42,11 +56,11 @@ private slots:
     void eachCandidateOncePerCycle();
     void winnerIsTheCandidateOnDisplay();
     void paintedPhotoWinsOverANewerOne();
-    void emptyListHaltsUntilTheNextPress();
-    void stopBeforeTheFirstPhotoMovesNobody();
-    void deletedPhotoEndsTheDrawWithoutWinner();
+    void drawWithoutWinner_data();
+    void drawWithoutWinner();
     void brokenPhotoIsReportedOncePerRun();
     void stopAndStartBackToBack();
+    void randomPressesConserveTheParticipants_data();
     void randomPressesConserveTheParticipants();
     void closingDuringADrawEndsPromptly();
     void threadCreationFailureIsReported();
@@ -58,8 +72,16 @@ private:
         QByteArray fileName;
     };
 
-    void MakeForm(int photos, DrawModel::Seams seams = {});
+    void MakeForm(int photos, DrawModel::Seams seams = {}, PhotoSource* source = nullptr);
+    // The window on photos that the test hands over (held), at a pace of zero.
+    void MakeHeldForm(int photos, DrawRandom random = {});
     void Press() { form->startStopButton->click(); }
+    // Hands over the next photo, which goes on display at once, and waits
+    // until the box has painted it.
+    void ShowNext();
+    // Hands over every photo still asked for and serves the events that
+    // follow: afterwards, nothing more can happen until the next press.
+    void RunToEnd();
     QString NameOf(ShowTag tag) const;
     QStringList RecordedNames() const;
     QColor OnDisplay() const { return form->photoBox->grab().toImage().pixelColor(104, 96); }
@@ -67,6 +89,7 @@ private:
     QStringList Entries(ListBox* list) const;
 
     TestFolder* folder = nullptr;
+    HeldPhotos* held = nullptr;
     RaffleWindow* form = nullptr;
     QStringList rosterAtStart;
     QList<Shown> shown;
@@ -78,6 +101,7 @@ private:
 
 void DrawTest::init() {
     folder = new TestFolder;
+    held = new HeldPhotos;
     boxes.clear();
     shown.clear();
     painted = {};
@@ -86,13 +110,14 @@ void DrawTest::init() {
 void DrawTest::cleanup() {
     delete form;
     form = nullptr;
+    delete held;
     delete folder;
 }
 
-void DrawTest::MakeForm(int photos, DrawModel::Seams seams) {
+void DrawTest::MakeForm(int photos, DrawModel::Seams seams, PhotoSource* source) {
     for (int i = 0; i < photos; ++i)
         folder->SolidPhoto(QByteArray("p") + QByteArray::number(i) + ".JPG", QSize(16, 16), ColourOf(i));
-    form = new RaffleWindow(folder->Path(), std::move(seams));
+    form = new RaffleWindow(folder->Path(), std::move(seams), source);
     rosterAtStart = Entries(form->candidateList);
     connect(&form->Model(), &DrawModel::PhotoShown, this,
             [this](int draw, int index, const QByteArray& fileName) { shown.append({draw, index, fileName}); });
@@ -100,6 +125,24 @@ void DrawTest::MakeForm(int photos, DrawModel::Seams seams) {
     // The winner is what the window painted: it must be on a screen.
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
+}
+
+void DrawTest::MakeHeldForm(int photos, DrawRandom random) {
+    MakeForm(photos, {std::move(random), [](long) { return std::chrono::nanoseconds(0); }}, held);
+}
+
+void DrawTest::ShowNext() {
+    const qsizetype before = shown.size();
+    QVERIFY(held->DeliverNext());
+    QCOMPARE(shown.size(), before + 1);
+    const ShowTag tag{shown.back().draw, shown.back().index};
+    QTRY_VERIFY_WITH_TIMEOUT(painted == tag, 5000);
+}
+
+void DrawTest::RunToEnd() {
+    QVERIFY2(held->DeliverAll() < 1000, "the draw never ends");
+    QCoreApplication::processEvents();
+    QCOMPARE(held->Waiting(), 0);
 }
 
 // The candidate a shown photo belongs to, by its file.
@@ -163,11 +206,14 @@ void DrawTest::bitmapAcceptsWhatTheFullScanAccepts() {
 }
 
 void DrawTest::eachCandidateOncePerCycle() {
-    MakeForm(5, {CountingFrom(1000)});
+    MakeHeldForm(5, CountingFrom(1000));
     Press();
-    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 16, 10000);
+    for (int i = 0; i < 16; ++i)
+        ShowNext();
     Press();
     QTRY_COMPARE(form->winnerList->Count(), 1);
+    RunToEnd();
+    QCOMPARE(shown.size(), 16);
 
     // The first draw is always accepted: counter 1000 gives index 1 of 5.
     QCOMPARE(shown.front().index, 1);
@@ -177,14 +223,16 @@ void DrawTest::eachCandidateOncePerCycle() {
             indexes.insert(shown[i].index);
         QCOMPARE(indexes.size(), 5);
     }
+    // The sixteenth photo begins the fourth cycle, and won.
+    QCOMPARE(form->winnerList->TextAt(0), NameOf({1, shown.back().index}));
 }
 
 void DrawTest::winnerIsTheCandidateOnDisplay() {
-    MakeForm(6);
+    MakeHeldForm(6);
     for (int round = 0; round < 3; ++round) {
-        const qsizetype before = shown.size();
         Press();
-        QTRY_VERIFY(shown.size() >= before + 3 && painted.draw == shown.back().draw);
+        for (int i = 0; i < 3; ++i)
+            ShowNext();
         const ShowTag seen = painted;
         Press();
         QTRY_COMPARE(form->winnerList->Count(), round + 1);
@@ -195,124 +243,158 @@ void DrawTest::winnerIsTheCandidateOnDisplay() {
         QCOMPARE(RecordedNames(), Entries(form->winnerList));
         // The photo box still shows the winner's photo.
         QVERIFY2(ShowsColourOf(winner), qPrintable(OnDisplay().name()));
+        RunToEnd();
+        QCOMPARE(shown.size(), 3 * (round + 1));
     }
     QCOMPARE(Entries(form->candidateList).size() + Entries(form->winnerList).size(), rosterAtStart.size());
 }
 
 void DrawTest::paintedPhotoWinsOverANewerOne() {
-    MakeForm(6);
+    MakeHeldForm(6);
     // Stop is pressed the moment a photo is put on display, before the box
     // has painted it: the photo painted before it wins and stays.
-    ShowTag paintedAtStop;
-    ShowTag shownAtStop;
-    connect(&form->Model(), &DrawModel::PhotoShown, this, [&](int draw, int index) {
-        if (shown.size() == 4) {
-            paintedAtStop = painted;
-            shownAtStop = {draw, index};
-            Press();
-        }
-    });
     Press();
-    QTRY_COMPARE(form->winnerList->Count(), 1);
+    for (int i = 0; i < 3; ++i)
+        ShowNext();
+    const ShowTag paintedAtStop = painted;
+    QVERIFY(held->DeliverNext());
+    const ShowTag shownAtStop{shown.back().draw, shown.back().index};
+    Press();
     QVERIFY(paintedAtStop.draw == 1 && paintedAtStop != shownAtStop);
+    QTRY_COMPARE(form->winnerList->Count(), 1);
     QCOMPARE(form->winnerList->TextAt(0), NameOf(paintedAtStop));
-    QTest::qWait(50);
+    RunToEnd();
     QCOMPARE(shown.size(), 4);  // nothing shown after the Stop
     QCOMPARE(painted, paintedAtStop);
     QVERIFY2(ShowsColourOf(NameOf(paintedAtStop)), qPrintable(OnDisplay().name()));
 }
 
-void DrawTest::emptyListHaltsUntilTheNextPress() {
-    MakeForm(0);
+void DrawTest::drawWithoutWinner_data() {
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<QList<quint64>>("readings");  // the random source's; the real one when empty
+    QTest::addColumn<int>("removed");               // the candidate whose file is gone, or -1
+    QTest::addColumn<int>("handedOver");            // photos handed over before the Stop
+    QTest::addColumn<int>("expectShown");
+
+    // The draw halts until its Stop, showing nothing.
+    QTest::newRow("no candidates") << 0 << QList<quint64>() << -1 << 0 << 0;
+    // No event is served between the two presses: the first photo is still
+    // being made when the Stop comes.
+    QTest::newRow("Stop before the first photo") << 3 << QList<quint64>() << -1 << 0 << 0;
+    // Counter 0 draws index 0 of two, counter 16 index 1: the first photo
+    // shows, and the deleted one's turn ends the draw; it stays at Stop
+    // until pressed, the first photo on display.
+    QTest::newRow("deleted photo") << 2 << QList<quint64>{0, 16} << 1 << 2 << 1;
+}
+
+void DrawTest::drawWithoutWinner() {
+    QFETCH(int, photos);
+    QFETCH(QList<quint64>, readings);
+    QFETCH(int, removed);
+    QFETCH(int, handedOver);
+    QFETCH(int, expectShown);
+    MakeHeldForm(photos, Readings(readings));
+    if (removed >= 0)
+        folder->Remove(form->candidateList->FileNameAt(removed));
+
     Press();
+    for (int i = 0; i < handedOver; ++i)
+        QVERIFY(held->DeliverNext());
+    QCOMPARE(shown.size(), expectShown);
+    if (expectShown > 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(painted.draw == 1, 5000);
+        QVERIFY2(ShowsColourOf(NameOf(painted)), qPrintable(OnDisplay().name()));
+    }
     QCOMPARE(form->startStopButton->text(), QStringLiteral("停止"));
     QVERIFY(form->Model().Drawing());
-    QTest::qWait(100);
-    QVERIFY(shown.isEmpty());
+    if (photos == 0 || removed >= 0) {
+        // Flipping is over before the Stop: nothing more is asked for.
+        RunToEnd();
+        QCOMPARE(shown.size(), expectShown);
+    }
     Press();
     QCOMPARE(form->startStopButton->text(), QStringLiteral("开始"));
     QVERIFY(!form->Model().Drawing());
-    QCOMPARE(form->winnerList->Count(), 0);
-}
-
-void DrawTest::stopBeforeTheFirstPhotoMovesNobody() {
-    MakeForm(3);
-    // No event is served between the two presses: the first photo is still
-    // being made when the Stop comes.
-    Press();
-    Press();
-    QTest::qWait(200);
-    QVERIFY(shown.isEmpty());
-    QCOMPARE(Entries(form->candidateList), rosterAtStart);
-    QCOMPARE(form->winnerList->Count(), 0);
     QVERIFY(form->Model().Winners().empty());
-}
-
-void DrawTest::deletedPhotoEndsTheDrawWithoutWinner() {
-    // Counter 0 draws index 0 of two, counter 16 index 1.
-    auto readings = std::make_shared<int>(0);
-    MakeForm(2, {DrawRandom([readings] { return std::optional<uint64_t>((*readings)++ == 0 ? 0 : 16); })});
-    folder->Remove(form->candidateList->FileNameAt(1));
-    const QString first = form->candidateList->TextAt(0);
-
-    Press();
-    QTRY_COMPARE(shown.size(), 1);
-    QTest::qWait(100);
-    QCOMPARE(shown.size(), 1);  // the deleted photo's turn ended the draw
-    QCOMPARE(form->startStopButton->text(), QStringLiteral("停止"));
-    QVERIFY(ShowsColourOf(first));
-    Press();
-    QTest::qWait(100);
-    QCOMPARE(form->startStopButton->text(), QStringLiteral("开始"));
+    RunToEnd();
+    QCOMPARE(shown.size(), expectShown);
     QCOMPARE(Entries(form->candidateList), rosterAtStart);
     QCOMPARE(form->winnerList->Count(), 0);
+    QVERIFY(!QFile::exists(QString::fromUtf8(folder->Path()) + QStringLiteral("winners.csv")));
     QVERIFY(boxes.isEmpty());
 }
 
 void DrawTest::brokenPhotoIsReportedOncePerRun() {
     folder->File("broken.JPG");  // empty: it loads, and its decode fails
-    MakeForm(4, {DrawRandom(), [](long) { return std::chrono::milliseconds(5); }});
-    // Three draws, each through several cycles: the broken photo comes
-    // round again and again.
+    MakeHeldForm(4);
+    // Three draws, each through several cycles, every photo painted: the
+    // broken photo comes round again and again.
+    int brokenPainted = 0;
     for (int draw = 1; draw <= 3; ++draw) {
-        const qsizetype before = shown.size();
         Press();
-        QTRY_VERIFY(shown.size() >= before + 15 && painted.draw == draw);
+        for (int i = 0; i < 15; ++i) {
+            ShowNext();
+            brokenPainted += shown.back().fileName == "broken.JPG";
+        }
         Press();
         QTRY_COMPARE(form->winnerList->Count(), draw);
+        RunToEnd();
     }
+    // Fifteen photos of five are three whole cycles: the first draw alone
+    // painted it three times.
+    QVERIFY2(brokenPainted >= 3, qPrintable(QString::number(brokenPainted)));
     QCOMPARE(boxes, QStringList{QStringLiteral("JPEG error #42.")});
 }
 
 void DrawTest::stopAndStartBackToBack() {
-    MakeForm(6);
+    MakeHeldForm(6);
     Press();
-    QTRY_VERIFY(shown.size() >= 3 && painted.draw == 1);
+    for (int i = 0; i < 3; ++i)
+        ShowNext();
     const ShowTag firstSeen = painted;
     Press();
     Press();  // Start again before the first winner has reached the list
+    QCOMPARE(form->winnerList->Count(), 0);
+    ShowNext();
     QTRY_COMPARE(form->winnerList->Count(), 1);
     QCOMPARE(form->winnerList->TextAt(0), NameOf(firstSeen));
-    QTRY_COMPARE(painted.draw, 2);
+    ShowNext();
     const ShowTag seen = painted;
+    QCOMPARE(seen.draw, 2);
     Press();
     QTRY_COMPARE(form->winnerList->Count(), 2);
+    RunToEnd();
 
-    // The first draw never showed a photo once the second had begun.
-    const qsizetype firstOfSecond =
-        std::find_if(shown.begin(), shown.end(), [](const Shown& s) { return s.draw == 2; }) - shown.begin();
-    for (qsizetype i = firstOfSecond; i < shown.size(); ++i)
-        QCOMPARE(shown[i].draw, 2);
+    // The first draw showed three photos, the second two, and never one of
+    // the first's.
+    QCOMPARE(shown.size(), 5);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QCOMPARE(shown[i].draw, i < 3 ? 1 : 2);
     QCOMPARE(form->winnerList->TextAt(1), NameOf(seen));
     QVERIFY(NameOf(seen) != NameOf(firstSeen));
     QCOMPARE(Entries(form->candidateList).size() + 2, rosterAtStart.size());
     QCOMPARE(RecordedNames(), Entries(form->winnerList));
 }
 
+void DrawTest::randomPressesConserveTheParticipants_data() {
+    QTest::addColumn<bool>("handedOver");
+    // The test decides every photo's moment.
+    QTest::newRow("photos handed over") << true;
+    // The loader's threads make the photos ready while the presses cancel
+    // them: what ThreadSanitizer watches.
+    QTest::newRow("photos from the loader's threads") << false;
+}
+
 void DrawTest::randomPressesConserveTheParticipants() {
-    MakeForm(12);
+    QFETCH(bool, handedOver);
+    if (handedOver)
+        MakeHeldForm(12);
+    else
+        MakeForm(12);
     QRandomGenerator random(20261212);
     // Each Stop's winner is the photo painted last, if its draw painted one.
+    // Between the presses, none to three photos go on display; then the box
+    // has painted one of them, or not yet when Stop comes at once.
     QList<ShowTag> expected;
     int draw = 0;
     const auto stop = [&] {
@@ -323,17 +405,28 @@ void DrawTest::randomPressesConserveTheParticipants() {
     for (int press = 0; press < 60; ++press) {
         if (form->startStopButton->text() == QStringLiteral("停止")) {
             stop();
-        } else {
-            ++draw;
-            Press();
+            continue;
         }
-        QTest::qWait(int(random.bounded(60)));
+        ++draw;
+        Press();
+        const int photos = int(random.bounded(4));
+        const bool paint = random.bounded(2);
+        const qsizetype before = shown.size();
+        if (handedOver) {
+            for (int i = 0; i < photos && held->DeliverNext(); ++i) {
+            }
+        } else if (photos > 0 && !form->Model().Candidates().empty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= before + photos, 5000);
+        }
+        if (paint && shown.size() > before)
+            QTRY_VERIFY_WITH_TIMEOUT(painted.draw == draw, 5000);
     }
     if (form->startStopButton->text() == QStringLiteral("停止"))
         stop();
-    // Most draws ran long enough to paint a photo: the rule was put to work.
-    QVERIFY2(expected.size() >= 10, qPrintable(QString::number(expected.size())));
     QTRY_COMPARE(form->winnerList->Count(), int(expected.size()));
+    RunToEnd();
+    // Enough draws painted a photo that the rule was put to work.
+    QVERIFY2(expected.size() >= 8, qPrintable(QString::number(expected.size())));
 
     QStringList all = Entries(form->candidateList) + Entries(form->winnerList);
     all.sort();

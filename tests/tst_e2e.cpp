@@ -8,6 +8,7 @@
 #include "PhonePhoto.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
@@ -17,12 +18,12 @@ class EndToEndTest : public QObject {
 
 private slots:
     void windowOpensWithTheParticipantsAndClosesCleanly();
-    void winnerIsThePhotoOnDisplayAndNeverShowsAgain();
+    void winnerIsThePhotoOnDisplayAndKept_data();
+    void winnerIsThePhotoOnDisplayAndKept();
     void closingDuringADrawExitsWithZero();
     void hostileFolder();
     void phonePhotosTheFaceOnScreenWins();
     void brokenPhotoIsReportedOnceAndNeverLocksTheRaffle();
-    void killedRightAfterAStopKeepsItsWinners();
 };
 
 namespace {
@@ -64,6 +65,13 @@ int PersonOfColour(QRgb shown) {
     return -1;
 }
 
+// The window once its candidate list shows count rows, within 20 s.
+QImage WhenListed(RaffleProcess& raffle, int count) {
+    QImage window;
+    RaffleProcess::Until([&] { return RaffleProcess::RowsWithText(window = raffle.GrabWindow(), 1) == count; });
+    return window;
+}
+
 // A photo of one colour for each participant: person0.JPG, person1.JPG, ...
 void WritePeople(const TestFolder& folder) {
     for (int i = 0; i < kPeople; ++i)
@@ -77,10 +85,11 @@ struct Roster {
     QList<int> people;
     QList<QImage> rows;
 
+    // Read once the candidate list shows everyone.
     Roster(const TestFolder& folder, RaffleProcess& raffle) {
         for (const QByteArray& name : folder.PhotosInDirectoryOrder())
             people << name.mid(6, name.size() - 10).toInt();
-        const QImage start = raffle.GrabWindow();
+        const QImage start = WhenListed(raffle, int(people.size()));
         for (int row = 0; row < people.size(); ++row)
             rows << Row(start, kCandidateRowsLeft, row);
     }
@@ -123,28 +132,35 @@ void EndToEndTest::windowOpensWithTheParticipantsAndClosesCleanly() {
     QCOMPARE(raffle.WaitForExit(), 0);
 }
 
-void EndToEndTest::winnerIsThePhotoOnDisplayAndNeverShowsAgain() {
+void EndToEndTest::winnerIsThePhotoOnDisplayAndKept_data() {
+    QTest::addColumn<bool>("killed");  // at the end: killed the moment the last winner shows, or closed
+    QTest::newRow("closed") << false;
+    QTest::newRow("killed right after the last Stop") << true;
+}
+
+void EndToEndTest::winnerIsThePhotoOnDisplayAndKept() {
+    QFETCH(bool, killed);
     TestFolder folder;
     WritePeople(folder);
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
-    QTest::qWait(300);
     const Roster roster(folder, raffle);
 
+    constexpr int kRounds = 3;
+    const QPoint photoCentre = raffle.Geometry().topLeft() + kPhotoCentre;  // on the screen
     QList<int> winners;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         raffle.Key(QStringLiteral("space"));  // Start
-        // While flipping, no earlier winner ever shows.
+        // While flipping, every candidate shows, and no earlier winner ever.
         QSet<int> seen;
-        QElapsedTimer flipping;
-        flipping.start();
-        while (flipping.elapsed() < 1200) {
-            const int person = PersonOfColour(raffle.GrabWindow().pixel(kPhotoCentre));
+        QDeadlineTimer deadline(20000);
+        while (seen.size() < kPeople - round && !deadline.hasExpired()) {
+            const int person = PersonOfColour(raffle.Grab().pixel(photoCentre));
             if (person >= 0)  // not the window colour, nor a mix of two faces
                 seen.insert(person);
             QVERIFY2(!winners.contains(person), qPrintable(QStringLiteral("winner %1 shown again").arg(person)));
         }
-        QVERIFY(seen.size() >= 2);
+        QCOMPARE(seen.size(), kPeople - round);
         raffle.Key(QStringLiteral("space"));  // Stop
 
         QImage after;
@@ -153,8 +169,28 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndNeverShowsAgain() {
         QCOMPARE(PersonOfColour(after.pixel(kPhotoCentre)), winner);
         winners << winner;
     }
-    raffle.Close();
-    QCOMPARE(raffle.WaitForExit(), 0);
+    if (killed) {
+        // The moment the last winner shows: no chance to save anything more.
+        raffle.Kill();
+        raffle.WaitForExit();
+    } else {
+        raffle.Close();
+        QCOMPARE(raffle.WaitForExit(), 0);
+    }
+
+    QFile record(QString::fromUtf8(folder.Path()) + QStringLiteral("winners.csv"));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray content = record.readAll();
+    QVERIFY(content.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(content.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.takeFirst(), QStringLiteral("时间,轮次,姓名,文件名"));
+    QStringList recorded;
+    for (const QString& line : lines)
+        recorded << line.section(u',', 2, 2);
+    QStringList onScreen;
+    for (const int winner : winners)
+        onScreen << QStringLiteral("person%1").arg(winner);
+    QCOMPARE(recorded, onScreen);
 }
 
 void EndToEndTest::closingDuringADrawExitsWithZero() {
@@ -223,8 +259,7 @@ void EndToEndTest::hostileFolder() {
 
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
-    QTest::qWait(300);
-    const QImage start = raffle.GrabWindow();
+    const QImage start = WhenListed(raffle, int(listed.size()));
     QList<QImage> rows;
     for (int row = 0; row < listed.size(); ++row)
         rows << Row(start, kCandidateRowsLeft, row);
@@ -295,7 +330,6 @@ void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
             folder.File("person" + QByteArray::number(i) + ".JPG", photos[i]);
         RaffleProcess raffle(folder.Path());
         QVERIFY(raffle.Start());
-        QTest::qWait(300);
         const Roster roster(folder, raffle);
         const QRect window = raffle.Geometry();
         // The middle of the photo box, where each photo shows its own tone.
@@ -347,40 +381,6 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     QCOMPARE(RaffleProcess::RowsWithText(now, 1), kPeople);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
-}
-
-void EndToEndTest::killedRightAfterAStopKeepsItsWinners() {
-    TestFolder folder;
-    WritePeople(folder);
-    RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start());
-    QTest::qWait(300);
-    const Roster roster(folder, raffle);
-
-    constexpr int kRounds = 3;
-    QStringList onScreen;
-    for (int round = 0; round < kRounds; ++round) {
-        raffle.Key(QStringLiteral("space"));  // Start
-        QTest::qWait(300);
-        raffle.Key(QStringLiteral("space"));  // Stop
-        const int winner = roster.WaitForWinner(raffle, round);
-        QVERIFY2(winner >= 0, "no winner listed");
-        onScreen << QStringLiteral("person%1").arg(winner);
-    }
-    // The moment the last winner shows: no chance to save anything more.
-    raffle.Kill();
-    raffle.WaitForExit();
-
-    QFile record(QString::fromUtf8(folder.Path()) + QStringLiteral("winners.csv"));
-    QVERIFY(record.open(QIODevice::ReadOnly));
-    const QByteArray content = record.readAll();
-    QVERIFY(content.startsWith("\xEF\xBB\xBF"));
-    QStringList lines = QString::fromUtf8(content.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.takeFirst(), QStringLiteral("时间,轮次,姓名,文件名"));
-    QStringList recorded;
-    for (const QString& line : lines)
-        recorded << line.section(u',', 2, 2);
-    QCOMPARE(recorded, onScreen);
 }
 
 QTEST_GUILESS_MAIN(EndToEndTest)

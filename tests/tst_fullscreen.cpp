@@ -25,7 +25,7 @@ private:
 
 namespace {
 
-// The screen xvfb-run gives the test (see tests/CMakeLists.txt).
+// The virtual screen the test runs on (see tests/CMakeLists.txt).
 constexpr QSize kScreen(1920, 1080);
 
 // The layout's scale on that screen, and the photo box's place there: the
@@ -34,12 +34,17 @@ const double kScale = std::min(1920.0 / 688, 1080.0 / 453);
 const QRectF kPhotoBox((1920 - 688 * kScale) / 2 + 240 * kScale, (1080 - 453 * kScale) / 2 + 128 * kScale,
                        209 * kScale, 193 * kScale);
 
-// Starts Start and Stop once, so that a photo stays on display.
-void DrawOnce(RaffleProcess& raffle) {
+// Starts the raffle full screen on a folder of one photo, presses Start,
+// and Stop once the box shows the photo, which stays on display.
+void StartAndDrawOnce(RaffleProcess& raffle) {
+    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
+    QVERIFY2(RaffleProcess::Until([&raffle] { return raffle.Geometry() == QRect(QPoint(0, 0), kScreen); }, 10000),
+             "not full screen");
+    const QPoint centre = kPhotoBox.center().toPoint();
+    const QRgb empty = raffle.Grab().pixel(centre);
     raffle.Key(QStringLiteral("space"));
-    QTest::qWait(600);
+    QVERIFY2(RaffleProcess::Until([&] { return raffle.Grab().pixel(centre) != empty; }, 10000), "no photo shown");
     raffle.Key(QStringLiteral("space"));
-    QTest::qWait(400);
 }
 
 }  // namespace
@@ -53,10 +58,9 @@ void FullScreenTest::layoutIsScaledToTheScreen() {
     const QColor magenta(255, 0, 255);
     folder.SolidPhoto("only.JPG", QSize(2000, 1500), magenta);
     RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
-    QTest::qWait(500);
-    QCOMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
-    DrawOnce(raffle);
+    StartAndDrawOnce(raffle);
+    if (QTest::currentTestFailed())
+        return;
 
     // The photo, stretched over the box, shows where the box is.
     const QImage screen = raffle.Grab();
@@ -86,9 +90,9 @@ void FullScreenTest::stripesKeepTheirContrast() {
     TestFolder folder;
     folder.Photo("stripes.JPG", stripes);
     RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
-    QTest::qWait(500);
-    DrawOnce(raffle);
+    StartAndDrawOnce(raffle);
+    if (QTest::currentTestFailed())
+        return;
 
     // The middle of each stripe, along the middle row of the box.
     const QImage screen = raffle.Grab();

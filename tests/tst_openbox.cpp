@@ -22,7 +22,7 @@ private:
 
 namespace {
 
-// The screen xvfb-run gives the test (see tests/CMakeLists.txt).
+// The virtual screen the test runs on (see tests/CMakeLists.txt).
 constexpr QSize kScreen(1280, 800);
 
 }  // namespace

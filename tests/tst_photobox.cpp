@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
@@ -417,7 +418,11 @@ void PhotoBoxTest::loadingWhileDrawingIsSafe() {
             ++delivered;
         });
     }
+    // A loader that stops delivering fails here instead of holding the
+    // suite until its time runs out.
+    QDeadlineTimer deadline(60000);
     while (delivered < 200) {
+        QVERIFY2(!deadline.hasExpired(), qPrintable(QStringLiteral("%1 of 200 photos delivered").arg(delivered)));
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         const QImage image = Render();
         const QRgb corner = image.pixel(0, 0);

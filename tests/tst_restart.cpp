@@ -3,20 +3,23 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
-#include "draw/RecordReader.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
 constexpr int kPeople = 30;
 constexpr int kCandidateRowsLeft = RaffleProcess::kCandidateRowsLeft;
 constexpr int kWinnerRowsLeft = RaffleProcess::kWinnerRowsLeft;
+// The lists' left edges, inside their panels' bevels.
+constexpr int kCandidateListLeft = 1;
+constexpr int kWinnerListLeft = 503 + 1;
 constexpr int kEmptyRow = 34;  // below every entry of either list
 
 const QByteArray kRecordStart = "\xEF\xBB\xBF\xE6\x97\xB6\xE9\x97\xB4,\xE8\xBD\xAE\xE6\xAC\xA1,"
@@ -50,6 +53,47 @@ QByteArray Contents(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The records in the folder, by file name, and what each holds.
+QMap<QString, QByteArray> Records(const TestFolder& folder) {
+    QMap<QString, QByteArray> records;
+    const QString path = QString::fromUtf8(folder.Path());
+    for (const QString& name : QDir(path).entryList({QStringLiteral("*.csv")}, QDir::Files))
+        records.insert(name, Contents(path + name));
+    return records;
+}
+
+// The folder's files other than the records.
+QStringList OtherFiles(const TestFolder& folder) {
+    QStringList files = QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files);
+    files.removeIf([](const QString& name) { return name.endsWith(QStringLiteral(".csv")); });
+    return files;
+}
+
+// The winners' names in a record as the program writes it, read here on
+// their own rather than by the program's reader: the byte-order mark and
+// the header, then one line "time,draw,name,file" per winner, each ending
+// in CR LF. A line cut short by a kill (no end, or not those four fields)
+// is passed over, as the program passes it over, and counted in cut.
+QStringList NamesIn(const QByteArray& record, int* cut) {
+    if (record.isEmpty())
+        return {};
+    if (!record.startsWith(kRecordStart))
+        return {QStringLiteral("(no header)")};
+    QByteArrayList lines = record.mid(kRecordStart.size()).split('\n');
+    if (!lines.takeLast().isEmpty())
+        ++*cut;  // the last line has no end
+    QStringList names;
+    for (const QByteArray& line : lines) {
+        const QByteArrayList fields = line.chopped(line.endsWith('\r') ? 1 : 0).split(',');
+        if (!line.endsWith('\r') || fields.size() != 4 || fields[3] != fields[2] + ".JPG") {
+            ++*cut;
+            continue;
+        }
+        names << QString::fromUtf8(fields[2]);
+    }
+    return names;
+}
+
 }  // namespace
 
 class RestartTest : public QObject {
@@ -57,10 +101,9 @@ class RestartTest : public QObject {
 
 private slots:
     void initTestCase();
-    void enterInTheQuestionContinues();
-    void secondButtonStartsAnew();
-    void closingTheQuestionChangesNothing();
-    void startAnewOnTheCommandLine();
+    void answers_data();
+    void answers();
+    void crashLoop_data();
     void crashLoop();
     void spreadsheetSaveKeepsEveryWinner_data();
     void spreadsheetSaveKeepsEveryWinner();
@@ -69,13 +112,15 @@ private:
     // The names a list shows, top down, read off the window by the rows'
     // pictures; "?" for a row that shows no participant.
     QStringList ListOf(const QImage& window, int left) const;
-    static QStringList RecordedNames(const TestFolder& folder);
-    // The window's lists once the raffle has shown them.
-    bool Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const;
-    // Starts the raffle on a folder whose record holds winners, answers the
-    // question at start with keys, and reads the lists of the window that
-    // follows.
-    bool Answer(RaffleProcess& raffle, const QStringList& keys, QStringList* candidates, QStringList* winners) const;
+    // The window's lists once the raffle has shown them: all the people
+    // of the folder listed.
+    bool Lists(RaffleProcess& raffle, int people, QStringList* candidates, QStringList* winners) const;
+
+    // A row's picture in a list whose left edge is at left.
+    using RowPicture = std::function<QImage(const QImage& window, int left, int row)>;
+    // Each participant's row in folder, people of them, as the candidate
+    // list first shows it.
+    static bool RowsOf(const TestFolder& folder, int people, RowPicture picture, QHash<QString, QImage>* rows);
 
     // Each participant's row, as the candidate list first shows it.
     QHash<QString, QImage> rowOf;
@@ -84,16 +129,23 @@ private:
 void RestartTest::initTestCase() {
     TestFolder folder;
     WritePeople(folder);
+    QVERIFY(RowsOf(folder, kPeople, Row, &rowOf));
+}
+
+bool RestartTest::RowsOf(const TestFolder& folder, int people, RowPicture picture, QHash<QString, QImage>* rows) {
     RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start());
-    QTest::qWait(500);
-    const QImage window = raffle.GrabWindow();
+    if (!raffle.Start())
+        return false;
+    QImage window;
+    if (!RaffleProcess::Until([&] {
+            return RaffleProcess::RowsWithText(window = raffle.GrabWindow(), kCandidateListLeft) == people;
+        }))
+        return false;
     const QByteArrayList order = folder.PhotosInDirectoryOrder();
     for (int row = 0; row < order.size(); ++row)
-        rowOf.insert(QString::fromUtf8(order[row]).chopped(4), Row(window, kCandidateRowsLeft, row));
+        rows->insert(QString::fromUtf8(order[row]).chopped(4), picture(window, kCandidateRowsLeft, row));
     raffle.Close();
-    QCOMPARE(raffle.WaitForExit(), 0);
-    QCOMPARE(rowOf.size(), kPeople);
+    return raffle.WaitForExit() == 0 && rows->size() == people;
 }
 
 QStringList RestartTest::ListOf(const QImage& window, int left) const {
@@ -108,117 +160,113 @@ QStringList RestartTest::ListOf(const QImage& window, int left) const {
     return names;
 }
 
-QStringList RestartTest::RecordedNames(const TestFolder& folder) {
-    QStringList names;
-    for (const RecordedWinner& winner : RecordReader::Parse(Contents(folder.Path() + "winners.csv")).winners)
-        names << winner.name;
-    return names;
+bool RestartTest::Lists(RaffleProcess& raffle, int people, QStringList* candidates, QStringList* winners) const {
+    // Painted once everyone shows in one list or the other.
+    QImage now;
+    if (!RaffleProcess::Until([&] {
+            now = raffle.GrabWindow();
+            return RaffleProcess::RowsWithText(now, kCandidateListLeft) +
+                       RaffleProcess::RowsWithText(now, kWinnerListLeft) ==
+                   people;
+        }))
+        return false;
+    *candidates = ListOf(now, kCandidateRowsLeft);
+    *winners = ListOf(now, kWinnerRowsLeft);
+    return true;
 }
 
-bool RestartTest::Lists(RaffleProcess& raffle, QStringList* candidates, QStringList* winners) const {
-    // Painted once the window is up; the same twice running is settled.
-    QImage before;
-    for (int look = 0; look < 40; ++look) {
-        QTest::qWait(100);
-        const QImage now = raffle.GrabWindow();
-        if (!before.isNull() && now == before) {
-            *candidates = ListOf(now, kCandidateRowsLeft);
-            *winners = ListOf(now, kWinnerRowsLeft);
-            return true;
-        }
-        before = now;
+void RestartTest::answers_data() {
+    QTest::addColumn<QList<int>>("recorded");        // the record's winners at start
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("keys");            // typed into the question; "close" closes it
+    QTest::addColumn<QStringList>("expectWinners");   // listed in the window; none when it never opens
+    QTest::addColumn<QByteArrayList>("expectRecords");  // afterwards: name, content, name, content, ...
+
+    const QByteArray set = "winners-2026-12-13_20-15-01.csv";
+    QTest::newRow("Enter in the question goes on")
+        << QList<int>{3, 7} << QStringList() << QStringList{"Return"} << QStringList{"p03", "p07"}
+        << QByteArrayList{"winners.csv", RecordOf({3, 7})};
+    // Set aside after its first winner's time.
+    QTest::newRow("the second button starts anew")
+        << QList<int>{3, 7} << QStringList() << QStringList{"Tab", "space"} << QStringList()
+        << QByteArrayList{set, RecordOf({3, 7})};
+    QTest::newRow("closing the question changes nothing")
+        << QList<int>{5} << QStringList() << QStringList{"close"} << QStringList()
+        << QByteArrayList{"winners.csv", RecordOf({5})};
+    // The name of an older evening's record is taken: a suffix.
+    QTest::newRow("--new-raffle starts anew without asking")
+        << QList<int>{1, 2} << QStringList{"--new-raffle"} << QStringList() << QStringList()
+        << QByteArrayList{set, "an older evening", "winners-2026-12-13_20-15-01-2.csv", RecordOf({1, 2})};
+}
+
+void RestartTest::answers() {
+    QFETCH(QList<int>, recorded);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, expectWinners);
+    QFETCH(QByteArrayList, expectRecords);
+    TestFolder folder;
+    WritePeople(folder);
+    folder.File("winners.csv", RecordOf(recorded));
+    if (arguments.contains(QStringLiteral("--new-raffle")))
+        folder.File("winners-2026-12-13_20-15-01.csv", "an older evening");
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Launch(arguments));
+    const QStringList othersBefore = OtherFiles(folder);
+    QString question;
+    if (!keys.isEmpty()) {
+        question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+        QVERIFY(!question.isEmpty());
     }
-    return false;
-}
-
-bool RestartTest::Answer(RaffleProcess& raffle, const QStringList& keys, QStringList* candidates,
-                         QStringList* winners) const {
-    if (!raffle.Launch())
-        return false;
-    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
-    if (question.isEmpty())
-        return false;
-    for (const QString& key : keys)
-        raffle.KeyToFocused(question, key);
-    QTest::qWait(300);
-    return raffle.WaitForMainWindow() && Lists(raffle, candidates, winners);
-}
-
-void RestartTest::enterInTheQuestionContinues() {
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("winners.csv", RecordOf({3, 7}));
-    RaffleProcess raffle(folder.Path());
-    QStringList candidates, winners;
-    QVERIFY(Answer(raffle, {QStringLiteral("Return")}, &candidates, &winners));
-    QCOMPARE(winners, QStringList({"p03", "p07"}));
-    QCOMPARE(candidates.size(), kPeople - 2);
-    QVERIFY(!candidates.contains("p03") && !candidates.contains("p07") && !candidates.contains("?"));
-    raffle.Close();
+    if (keys == QStringList{"close"}) {
+        RaffleProcess::Run(QStringLiteral(RAFFLE_X11), {"close", question});
+    } else {
+        for (const QString& key : keys)
+            raffle.KeyToFocused(question, key);
+        // The question and the window carry the same title.
+        QVERIFY(raffle.WaitForMainWindow(question));
+        QStringList candidates, winners;
+        QVERIFY2(Lists(raffle, kPeople, &candidates, &winners), "the lists never showed everyone");
+        QCOMPARE(winners, expectWinners);
+        QStringList expectCandidates;
+        for (int i = 0; i < kPeople; ++i)
+            if (!expectWinners.contains(QString::fromUtf8(PersonName(i))))
+                expectCandidates << QString::fromUtf8(PersonName(i));
+        candidates.sort();
+        QCOMPARE(candidates, expectCandidates);
+        raffle.Close();
+    }
     QCOMPARE(raffle.WaitForExit(), 0);
-    QCOMPARE(Contents(folder.Path() + "winners.csv"), RecordOf({3, 7}));
+
+    QMap<QString, QByteArray> records;
+    for (qsizetype i = 0; i + 1 < expectRecords.size(); i += 2)
+        records.insert(QString::fromUtf8(expectRecords[i]), expectRecords[i + 1]);
+    QCOMPARE(Records(folder), records);
+    QCOMPARE(OtherFiles(folder), othersBefore);
 }
 
-void RestartTest::secondButtonStartsAnew() {
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("winners.csv", RecordOf({3, 7}));
-    RaffleProcess raffle(folder.Path());
-    QStringList candidates, winners;
-    QVERIFY(Answer(raffle, {QStringLiteral("Tab"), QStringLiteral("space")}, &candidates, &winners));
-    QCOMPARE(winners, QStringList());
-    QCOMPARE(candidates.size(), kPeople);
-    raffle.Close();
-    QCOMPARE(raffle.WaitForExit(), 0);
-    QVERIFY(!QFile::exists(QString::fromUtf8(folder.Path()) + "winners.csv"));
-    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01.csv"), RecordOf({3, 7}));
-}
-
-void RestartTest::closingTheQuestionChangesNothing() {
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("winners.csv", RecordOf({5}));
-    RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Launch());
-    const QStringList before = QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files);
-    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
-    QVERIFY(!question.isEmpty());
-    RaffleProcess::Run(QStringLiteral(RAFFLE_X11), {"close", question});
-    QCOMPARE(raffle.WaitForExit(), 0);
-    QCOMPARE(Contents(folder.Path() + "winners.csv"), RecordOf({5}));
-    QCOMPARE(QDir(QString::fromUtf8(folder.Path())).entryList(QDir::Files), before);
-}
-
-void RestartTest::startAnewOnTheCommandLine() {
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("winners.csv", RecordOf({1, 2}));
-    // Set aside before: the new record's name is taken, so it gets a suffix.
-    folder.File("winners-2026-12-13_20-15-01.csv", "an older evening");
-    RaffleProcess raffle(folder.Path());
-    QVERIFY(raffle.Start({QStringLiteral("--new-raffle")}));
-    QStringList candidates, winners;
-    QVERIFY(Lists(raffle, &candidates, &winners));
-    QCOMPARE(winners, QStringList());
-    QCOMPARE(candidates.size(), kPeople);
-    raffle.Close();
-    QCOMPARE(raffle.WaitForExit(), 0);
-    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01-2.csv"), RecordOf({1, 2}));
-    QCOMPARE(Contents(folder.Path() + "winners-2026-12-13_20-15-01.csv"), QByteArray("an older evening"));
+void RestartTest::crashLoop_data() {
+    // A hundred rounds in two loops of fifty, each on a folder of its own,
+    // so that CTest runs them side by side; each loop lasts more than one
+    // party.
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("first fifty") << quint32(20261213);
+    QTest::newRow("second fifty") << quint32(20261214);
 }
 
 void RestartTest::crashLoop() {
     // Start, a few draws, SIGKILL at any moment: in start-up, mid-draw, just
     // after a Stop. After every restart the lists agree with the record.
     // When everyone has won, the next start begins a new party.
-    constexpr int kRounds = 100;
+    QFETCH(quint32, seed);
+    constexpr int kRounds = 50;
     TestFolder folder;
     WritePeople(folder);
     QStringList all;
     for (int i = 0; i < kPeople; ++i)
         all << QString::fromUtf8(PersonName(i));
-    QRandomGenerator random(20261213);
-    int kills = 0, checked = 0, parties = 1;
+    QRandomGenerator random(seed);
+    int kills = 0, checked = 0, parties = 1, cut = 0;
     qsizetype kept = 0;
     bool partyOver = false;
     for (int round = 0; round < kRounds; ++round) {
@@ -234,16 +282,18 @@ void RestartTest::crashLoop() {
             continue;
         }
         if (partyOver) {
-            kept += RecordedNames(folder).size();
+            kept += NamesIn(Contents(folder.Path() + "winners.csv"), &cut).size();
             ++parties;
             partyOver = false;
         }
-        QVERIFY(raffle.Start({answer}));
+        QVERIFY2(raffle.Start({answer}), qPrintable(QStringLiteral("round %1: no window").arg(round)));
         QStringList candidates, winners;
-        QVERIFY2(Lists(raffle, &candidates, &winners), "the lists never settled");
-        const QStringList recorded = RecordedNames(folder);
+        QVERIFY2(Lists(raffle, kPeople, &candidates, &winners), "the lists never showed everyone");
+        const QStringList recorded = NamesIn(Contents(folder.Path() + "winners.csv"), &cut);
         QCOMPARE(winners, recorded);
-        QCOMPARE(QSet<QString>(recorded.begin(), recorded.end()).size(), recorded.size());
+        QHash<QString, int> times;
+        for (const QString& name : recorded)
+            QVERIFY2(++times[name] == 1, qPrintable(name + QStringLiteral(" won twice")));
         QStringList everyone = candidates + winners;
         everyone.sort();
         QCOMPARE(everyone, all);
@@ -260,10 +310,11 @@ void RestartTest::crashLoop() {
         ++kills;
         partyOver = candidates.size() <= 1;
     }
-    kept += RecordedNames(folder).size();
-    qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice", kRounds,
-          kills, checked, parties, qlonglong(kept));
-    QVERIFY(kept >= 10);
+    kept += NamesIn(Contents(folder.Path() + "winners.csv"), &cut).size();
+    qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice, "
+          "%d lines cut short", kRounds, kills, checked, parties, qlonglong(kept), cut);
+    QVERIFY(kept >= 5);
+    QVERIFY(parties >= 2);
 }
 
 void RestartTest::spreadsheetSaveKeepsEveryWinner_data() {
@@ -292,18 +343,7 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
         return Row(window, left, row).copy(0, 2, 179, 8);
     };
     QHash<QString, QImage> rowOfPerson;
-    {
-        RaffleProcess raffle(folder.Path());
-        QVERIFY(raffle.Start());
-        QTest::qWait(500);
-        const QImage window = raffle.GrabWindow();
-        const QByteArrayList order = folder.PhotosInDirectoryOrder();
-        for (int row = 0; row < order.size(); ++row)
-            rowOfPerson.insert(QString::fromUtf8(order[row]).chopped(4), band(window, kCandidateRowsLeft, row));
-        raffle.Close();
-        QCOMPARE(raffle.WaitForExit(), 0);
-    }
-    QCOMPARE(rowOfPerson.size(), people.size());
+    QVERIFY(RowsOf(folder, int(people.size()), band, &rowOfPerson));
     const auto listOf = [&rowOfPerson, &band](const QImage& window, int left) {
         const QImage empty = band(window, left, kEmptyRow);
         QStringList names;
@@ -322,7 +362,8 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
         QVERIFY(raffle.Start({QStringLiteral("--continue")}));
         QStringList candidates;
         QStringList shown;
-        QVERIFY(Lists(raffle, &candidates, &shown));  // settled; read again with this folder's rows
+        // Once everyone shows; read again with this folder's rows.
+        QVERIFY(Lists(raffle, int(people.size()), &candidates, &shown));
         const QImage window = raffle.GrabWindow();
         candidates = listOf(window, kCandidateRowsLeft);
         shown = listOf(window, kWinnerRowsLeft);
@@ -339,7 +380,8 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
         for (int draw = 0; draw < 2; ++draw) {
             raffle.Key(QStringLiteral("space"));
             raffle.PressSeeing(boxMiddle);
-            QTRY_COMPARE_WITH_TIMEOUT(listOf(raffle.GrabWindow(), kWinnerRowsLeft).size(), winners.size() + 1, 10000);
+            QVERIFY(RaffleProcess::Until(
+                [&] { return listOf(raffle.GrabWindow(), kWinnerRowsLeft).size() == winners.size() + 1; }));
             winners = listOf(raffle.GrabWindow(), kWinnerRowsLeft);
         }
         raffle.Close();

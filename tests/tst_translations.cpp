@@ -20,8 +20,11 @@ private slots:
 };
 
 void TranslationsTest::initTestCase() {
-    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
-        QSKIP("Qt's Chinese texts are not installed (Debian: qt6-translations-l10n)");
+    // scripts/install-deps.sh installs them wherever the raffle is built:
+    // a machine without them is set up wrongly, and passing here would hide
+    // untranslated dialogs.
+    QVERIFY2(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")),
+             "Qt's Chinese texts are not installed (Debian: qt6-translations-l10n, from scripts/install-deps.sh)");
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     Translations::Install(*qApp);
 }

@@ -3,6 +3,7 @@
 #include "desktop/Application.h"
 #include "desktop/CommandLine.h"
 #include "desktop/FolderChooser.h"
+#include "desktop/PlatformChoice.h"
 #include "desktop/ProgramFolder.h"
 #include "desktop/Translations.h"
 #include "draw/RecordArchive.h"
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
         return commandLine.ExitStatus();
     }
 
-    Application app(argc, argv);
+    // Through XWayland in a Wayland session, unless the user chose.
+    PlatformChoice platform(argc, argv);
+    Application app(platform.Argc(), platform.Argv());
     // The screen named is looked for once the display is open.
     QScreen* screen = nullptr;
     if (!commandLine.Screen().isEmpty() && !(screen = NamedScreen(commandLine.Screen())))

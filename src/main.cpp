@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         form.ContinueFrom(recorded->winners, recordPath);
     form.StartOn(screen);
     if (commandLine.FullScreen())
-        form.EnterFullScreen();
+        form.ShowFullScreen();
     else
         form.show();
     const int status = app.exec();

@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
+// Once a change of state shows on screen, how soon every control must be
+// drawn: at once, in the same frame or the next, with room for a loaded
+// machine. An undrawn control stays black until the next draw.
+constexpr int kAtOnceMs = 1500;
 // weston's output, at the top left of the virtual X display.
 constexpr QSize kOutput(1920, 1080);
 // The desktop's background, set in weston.ini: neither the window's face
@@ -51,10 +55,10 @@ QString AwaitOutput(QProcess& process, const QRegularExpression& pattern, QByteA
     }
 }
 
-// Waits up to kWaitMs for the condition. A grab of the screen takes a good
-// part of a second: the deadline is the clock's, not a count of tries.
-bool Await(const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(kWaitMs);
+// Waits up to ms for the condition. A grab of the screen takes a good part
+// of a second: the deadline is the clock's, not a count of tries.
+bool Await(const std::function<bool()>& condition, int ms = kWaitMs) {
+    const QDeadlineTimer deadline(ms);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
@@ -250,10 +254,10 @@ bool Red(QRgb p) {
 }
 
 // Every control of the layout shows its content: both lists (the rows
-// and the white below them), the photo on display, the banner, the button.
-// The screen's pixels, not only the window's geometry: a control left
-// undrawn is black.
-QString EveryControlDrawn(const Look& look) {
+// and the white below them), the photo box (empty before the first draw,
+// then the photo on display), the banner, the button. The screen's pixels,
+// not only the window's geometry: a control left undrawn is black.
+QString EveryControlDrawn(const Look& look, bool drawn) {
     struct Part {
         const char* name;
         QRect layout;
@@ -265,10 +269,10 @@ QString EveryControlDrawn(const Look& look) {
         {"the candidate list's rows", QRect(5, 21, 60, 24), Dark, 0.01},
         {"the candidate list's rows", QRect(5, 21, 60, 24), Light, 0.5},
         {"the candidate list below its rows", QRect(10, 100, 160, 340), Light, 1.0},
-        {"the winner list's row", QRect(508, 21, 60, 12), Dark, 0.01},
-        {"the winner list's row", QRect(508, 21, 60, 12), Light, 0.5},
+        {"the winner list's row", QRect(508, 21, 60, 12), Dark, drawn ? 0.01 : 0},
+        {"the winner list's row", QRect(508, 21, 60, 12), Light, drawn ? 0.5 : 1.0},
         {"the winner list below its row", QRect(513, 100, 160, 340), Light, 1.0},
-        {"the photo box", QRect(245, 133, 199, 183), Magenta, 1.0},
+        {"the photo box", QRect(245, 133, 199, 183), drawn ? Magenta : Light, 1.0},
         {"the banner", QRect(200, 40, 290, 50), Red, 0.05},
         {"the button's caption", QRect(320, 348, 43, 17), Dark, 0.02},
     };
@@ -301,42 +305,63 @@ void WaylandTest::fullScreenDrawsEveryControl() {
     raffle.setProcessChannelMode(QProcess::ForwardedChannels);
     raffle.start(QStringLiteral(RAFFLE_EXE), {QString::fromUtf8(folder.Path())});
     QVERIFY(raffle.waitForStarted());
-    // The pointer off weston's output, where it would hide part of a control.
-    Run(QStringLiteral("xdotool"), {"mousemove", "1990", "1190"}, weston.Screen());
+    // weston draws the pointer: into the output's corner, beside the full
+    // screen layout and beyond any part of the window that is looked at.
+    Run(QStringLiteral("xdotool"), {"mousemove", "1915", "1075"}, weston.Screen());
 
-    // One draw, so that a photo stays on display and the winner list has
-    // its row; the button has the keyboard focus.
     QImage screen;
     QVERIFY(Await([&] { return (screen = weston.Grab(), Look{screen, {}, 1}.Count(QRect(QPoint(), kOutput), Red) > 500); }));
+
+    // Full screen: the layout as large as fits on the output, centred, and
+    // every control drawn as soon as it shows.
+    const double k = std::min(kOutput.width() / 688.0, kOutput.height() / 453.0);
+    const QPointF origin((kOutput.width() - 688 * k) / 2, (kOutput.height() - 453 * k) / 2);
+    QString undrawn;
+    const auto fullScreenDrawn = [&](bool drawn) {
+        weston.Key(QStringLiteral("F11"));
+        const QRect banner(200, 40, 290, 50);
+        QVERIFY(Await([&] {
+            screen = weston.Grab();
+            const Look look{screen, origin, k};
+            return look.Count(banner, Red) > look.Area(banner) / 20;
+        }));
+        QVERIFY2(Await([&] {
+            return (screen = weston.Grab(), undrawn = EveryControlDrawn({screen, origin, k}, drawn)).isEmpty();
+        }, kAtOnceMs), qPrintable(undrawn));
+    };
+    fullScreenDrawn(false);
+    if (QTest::currentTestFailed())
+        return;
+
+    // One draw, by the keyboard, so that a photo stays on display and the
+    // winner list has its row.
     weston.Key(QStringLiteral("space"));
-    QVERIFY(Await([&] { return PhotoBox(weston.Grab()).size() == QSize(209, 193); }));
+    QVERIFY(Await([&] { return !PhotoBox(weston.Grab()).isEmpty(); }));
     weston.Key(QStringLiteral("space"));
     QVERIFY(Await([&] { return Winners(folder).count(u'\n') == 2; }));
 
-    // Full screen: the layout as large as fits on the output, centred.
-    const double k = std::min(kOutput.width() / 688.0, kOutput.height() / 453.0);
-    const QPointF origin((kOutput.width() - 688 * k) / 2, (kOutput.height() - 453 * k) / 2);
-    weston.Key(QStringLiteral("F11"));
-    QString undrawn;
-    QVERIFY2(Await([&] { return (screen = weston.Grab(), undrawn = EveryControlDrawn({screen, origin, k})).isEmpty(); }), qPrintable(undrawn));
-
-    // Esc: the window of 688 x 453 again, drawn whole, with the desktop
-    // around it rather than a window grown over the output.
     weston.Key(QStringLiteral("Escape"));
     QPoint windowOrigin;
-    const auto windowDrawn = [&] {
+    const auto windowShown = [&] {
         screen = weston.Grab();
         const QRect box = PhotoBox(screen);
-        if (box.size() != QSize(209, 193))
-            return QStringLiteral("the photo box is %1 x %2").arg(box.width()).arg(box.height());
         windowOrigin = box.topLeft() - QPoint(240, 128);
-        return EveryControlDrawn({screen, windowOrigin, 1});
+        return box.size() == QSize(209, 193);
     };
-    QVERIFY2(Await([&] { return (undrawn = windowDrawn()).isEmpty(); }), qPrintable(undrawn));
+    QVERIFY(Await(windowShown));
+    const auto windowDrawn = [&] {
+        if (!windowShown())
+            return QStringLiteral("the photo box is gone");
+        return EveryControlDrawn({screen, windowOrigin, 1}, true);
+    };
+    QVERIFY2(Await([&] { return (undrawn = windowDrawn()).isEmpty(); }, kAtOnceMs), qPrintable(undrawn));
     const auto desktop = [](QRgb p) { return qAbs(qBlue(p) - kBackground.blue()) < 10 && qRed(p) < 60; };
     for (const QPoint& beyond : {windowOrigin + QPoint(688 + 15, 200), windowOrigin + QPoint(300, 453 + 15)})
         QVERIFY2(desktop(screen.pixel(beyond)),
                  qPrintable(QStringLiteral("%1,%2 is not the desktop").arg(beyond.x()).arg(beyond.y())));
+
+    // And full screen again, with the photo on display.
+    fullScreenDrawn(true);
     Stop(raffle);
 }
 

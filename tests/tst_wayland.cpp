@@ -5,6 +5,7 @@
 // platform, and asks for its place in the middle of the desktop there.
 
 #include "TestFolder.h"
+#include "desktop/PlatformChoice.h"
 
 #include <QColor>
 #include <QDeadlineTimer>
@@ -201,6 +202,8 @@ private slots:
     void fullScreenDrawsEveryControl();
     void platformChoice_data();
     void platformChoice();
+    void pluginsChosen_data();
+    void pluginsChosen();
 };
 
 namespace {
@@ -420,6 +423,36 @@ void WaylandTest::platformChoice() {
         QVERIFY(Await([&] { return Winners(folder).contains(QStringLiteral("Anna")); }));
     }
     Stop(raffle);
+}
+
+void WaylandTest::pluginsChosen_data() {
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("platformVariable");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("plugins");
+    const QByteArray throughX = "xcb;wayland";
+    QTest::newRow("an X display") << QByteArrayList{"photo-raffle"} << QByteArray() << QByteArray(":0") << throughX;
+    QTest::newRow("no X display") << QByteArrayList{"photo-raffle"} << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("QT_QPA_PLATFORM") << QByteArrayList{"photo-raffle"} << QByteArray("wayland") << QByteArray(":0")
+                                     << QByteArray();
+    QTest::newRow("QT_QPA_PLATFORM empty") << QByteArrayList{"photo-raffle"} << QByteArray("") << QByteArray(":0")
+                                           << throughX;
+    QTest::newRow("-platform") << QByteArrayList{"photo-raffle", "-platform", "wayland", "photos"} << QByteArray()
+                               << QByteArray(":0") << QByteArray();
+    QTest::newRow("--platform") << QByteArrayList{"photo-raffle", "photos", "--platform", "xcb"} << QByteArray()
+                                << QByteArray(":0") << QByteArray();
+    QTest::newRow("a folder named platform") << QByteArrayList{"photo-raffle", "platform"} << QByteArray()
+                                             << QByteArray(":0") << throughX;
+    QTest::newRow("the program named -platform") << QByteArrayList{"-platform"} << QByteArray() << QByteArray(":0")
+                                                 << throughX;
+}
+
+void WaylandTest::pluginsChosen() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, platformVariable);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, plugins);
+    QCOMPARE(PlatformChoice::Plugins(arguments, platformVariable, display), plugins);
 }
 
 QTEST_GUILESS_MAIN(WaylandTest)

@@ -287,6 +287,11 @@ QString EveryControlDrawn(const Look& look, bool drawn) {
     return {};
 }
 
+// The raffle's window on screen, wherever it is: its red banner.
+bool BannerShown(const QImage& screen) {
+    return Look{screen, {}, 1}.Count(QRect(QPoint(), kOutput), Red) > 500;
+}
+
 QString Winners(const TestFolder& folder) {
     QFile record(QString::fromUtf8(folder.Path()) + QStringLiteral("winners.csv"));
     return record.open(QIODevice::ReadOnly) ? QString::fromUtf8(record.readAll()) : QString();
@@ -313,7 +318,7 @@ void WaylandTest::fullScreenDrawsEveryControl() {
     Run(QStringLiteral("xdotool"), {"mousemove", "1915", "1075"}, weston.Screen());
 
     QImage screen;
-    QVERIFY(Await([&] { return (screen = weston.Grab(), Look{screen, {}, 1}.Count(QRect(QPoint(), kOutput), Red) > 500); }));
+    QVERIFY(Await([&] { return BannerShown(weston.Grab()); }));
 
     // Full screen: the layout as large as fits on the output, centred, and
     // every control drawn as soon as it shows.
@@ -398,8 +403,7 @@ void WaylandTest::platformChoice() {
     QVERIFY(raffle.waitForStarted());
 
     // On screen either way.
-    QImage screen;
-    QVERIFY(Await([&] { return (screen = weston.Grab(), Look{screen, {}, 1}.Count(QRect(QPoint(), kOutput), Red) > 500); }));
+    QVERIFY(Await([&] { return BannerShown(weston.Grab()); }));
     const QString window = Run(QStringLiteral("xdotool"),
                                {"search", "--onlyvisible", "--pid", QString::number(raffle.processId()), "--name",
                                 QStringLiteral("^墨枢照片自动抽奖$")},
@@ -416,7 +420,9 @@ void WaylandTest::platformChoice() {
         QCOMPARE(QPoint(place.captured(1).toInt(), place.captured(2).toInt()),
                  QPoint((kOutput.width() - 688) / 2, (kOutput.height() - 453) / 2));
         // And the keyboard reaches it through X: a draw, recorded.
-        const auto press = [&] { Run(QStringLiteral("xdotool"), {"key", "--window", window, "space"}, weston.XWayland()); };
+        const auto press = [&] {
+            Run(QStringLiteral("xdotool"), {"key", "--window", window, "space"}, weston.XWayland());
+        };
         press();
         QVERIFY(Await([&] { return !PhotoBox(weston.Grab()).isEmpty(); }));
         press();

@@ -215,8 +215,8 @@ bool Magenta(QRgb p) {
 // The photo box's place on the screen, found by the magenta photo it shows.
 QRect PhotoBox(const QImage& screen) {
     QRect box;
-    for (int y = 0; y < kOutput.height(); y += 1)
-        for (int x = 0; x < kOutput.width(); x += 1)
+    for (int y = 0; y < kOutput.height(); ++y)
+        for (int x = 0; x < kOutput.width(); ++x)
             if (Magenta(screen.pixel(x, y)))
                 box |= QRect(x, y, 1, 1);
     return box;
@@ -246,6 +246,9 @@ struct Look {
     }
 };
 
+// Loose thresholds: the lists' white and the face colour (about 240) are
+// light, an undrawn control is black (0), and antialiased text at 12
+// pixels has few pixels darker than mid grey.
 bool Light(QRgb p) {
     return qGray(p) > 200;
 }

@@ -11,6 +11,7 @@ packages=(
     libbenchmark-dev
     fonts-arphic-uming fonts-arphic-ukai
     xvfb xauth xdotool x11-utils x11-xserver-utils openbox
+    weston xwayland qt6-wayland
     clang libclang-rt-14-dev
     desktop-file-utils appstream
     dpkg-dev file

@@ -3,6 +3,7 @@
 #include "desktop/Application.h"
 #include "desktop/CommandLine.h"
 #include "desktop/FolderChooser.h"
+#include "desktop/PlatformChoice.h"
 #include "desktop/ProgramFolder.h"
 #include "desktop/Translations.h"
 #include "draw/RecordArchive.h"
@@ -77,9 +78,12 @@ int main(int argc, char** argv) {
         return commandLine.ExitStatus();
     }
 
-    // What escapes an event may come in the middle of a paint: the box
-    // shows once the event is done.
-    Application app(argc, argv, [](const Failure& failure) { ErrorBox::ShowLater(failure.text); });
+    // Through XWayland in a Wayland session, unless the user chose. What
+    // escapes an event may come in the middle of a paint: the box shows
+    // once the event is done.
+    PlatformChoice platform(argc, argv);
+    Application app(platform.Argc(), platform.Argv(),
+                    [](const Failure& failure) { ErrorBox::ShowLater(failure.text); });
     // The screen named is looked for once the display is open.
     QScreen* screen = nullptr;
     if (!commandLine.Screen().isEmpty() && !(screen = NamedScreen(commandLine.Screen())))
@@ -117,7 +121,7 @@ int main(int argc, char** argv) {
                         OneLine(winner.fileName) + " in the folder; listed as a winner all the same");
     form.StartOn(screen);
     if (commandLine.FullScreen())
-        form.EnterFullScreen();
+        form.ShowFullScreen();
     else
         form.show();
     const int status = app.exec();

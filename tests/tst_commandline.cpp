@@ -201,7 +201,12 @@ void CommandLineTest::parseFailure_data() {
                       "                   last one recorded in the photo folder.\n"
                       "\n"
                       "Arguments:\n"
-                      "  FOLDER           The folder of the photos.\n")
+                      "  FOLDER           The folder of the photos.\n"
+                      "\n"
+                      "In a Wayland session that offers XWayland (DISPLAY set), the raffle runs\n"
+                      "through XWayland, where its window opens centred on the desktop, unless a\n"
+                      "platform is chosen with -platform or QT_QPA_PLATFORM (e.g. -platform wayland).\n"
+                      "Without XWayland it runs natively and the compositor places the window.\n")
         << QByteArray();
 }
 

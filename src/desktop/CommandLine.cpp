@@ -37,6 +37,14 @@ const char kDescription[] =
     "ending in .JPG (any letter case). Without FOLDER, the photos are those in the\n"
     "folder of the program itself.";
 
+// After the options: where the window opens, by the platform Qt uses.
+const char kPlatformNote[] =
+    "\n"
+    "In a Wayland session that offers XWayland (DISPLAY set), the raffle runs\n"
+    "through XWayland, where its window opens centred on the desktop, unless a\n"
+    "platform is chosen with -platform or QT_QPA_PLATFORM (e.g. -platform wayland).\n"
+    "Without XWayland it runs natively and the compositor places the window.\n";
+
 // The program's options, and a parser that knows them and Qt's.
 struct OptionParser {
     OptionParser();
@@ -117,7 +125,9 @@ CommandLine CommandLine::Parse(const QByteArrayList& arguments) {
         // Qt names the program after the application object's argv[0], or
         // not at all before one exists: name it as the messages do.
         const QString text = parser.helpText();
-        line.Finish(0, "Usage: " + ProgramName() + " [options] [FOLDER]" + text.mid(text.indexOf(u'\n')).toUtf8(),
+        line.Finish(0,
+                    "Usage: " + ProgramName() + " [options] [FOLDER]" + text.mid(text.indexOf(u'\n')).toUtf8() +
+                        kPlatformNote,
                     {});
     } else if (parser.isSet(options.version)) {
         line.Finish(0, ProgramName() + ' ' + Version() + '\n', {});

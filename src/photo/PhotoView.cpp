@@ -12,7 +12,11 @@
 PhotoView::PhotoView(QWidget* parent, const QRect& bounds) : QWidget(parent), boxSize(bounds.size()) {
     setGeometry(bounds);
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Not marked opaque (Qt::WA_OpaquePaintEvent), though it paints every
+    // pixel: an opaque widget is left out when its window is repainted as a
+    // whole, as if its pixels were still in the window's buffer. On Wayland
+    // that buffer is a new, empty one after a change of full screen, and
+    // the box would stay black until the next photo.
     deviceSize = DeviceSize();
 }
 

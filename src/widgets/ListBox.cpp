@@ -74,6 +74,13 @@ ListBox::ListBox(QWidget* parent, const QRect& bounds) : QListWidget(parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setItemDelegate(new RowDelegate(this));
     viewport()->setMouseTracking(true);
+    // The rows' background is painted with them (paintEvent), not filled
+    // in ahead by Qt: a viewport that fills itself counts as opaque, and an
+    // opaque widget is left out when its window is repainted, on the
+    // assumption that its pixels are still in the window's buffer. On
+    // Wayland the buffer is a new, empty one after a change of full screen
+    // (the window's frame comes or goes), and the rows would stay black.
+    viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
     // The background stays in the window colour whether or not the list has the focus.
     QPalette pal = palette();
@@ -197,6 +204,14 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListWidget::keyPressEvent(event);
+}
+
+void ListBox::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    }
+    QListWidget::paintEvent(event);
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {

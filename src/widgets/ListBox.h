@@ -47,6 +47,7 @@ public:
     [[nodiscard]] static ScopedOverride<int> LimitRows(int limit);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -31,6 +31,13 @@ namespace {
 // will draw; without an answer the window is placed as if it had none.
 constexpr std::chrono::milliseconds kFrameAnswerWait{500};
 
+// Natively on Wayland the compositor places every window, and sizes it for
+// full screen and back; a program can neither place its window nor know
+// where it is.
+bool NativeWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 }  // namespace
 
 RaffleWindow::RaffleWindow(const QByteArray& photoFolder, DrawModel::Seams seams, PhotoSource* photos,
@@ -242,6 +249,11 @@ void RaffleWindow::StartOn(QScreen* screen) {
         windowHandle()->setScreen(screen);
 }
 
+void RaffleWindow::ShowFullScreen() {
+    fullScreenOnceShown = true;
+    show();
+}
+
 void RaffleWindow::ToggleFullScreen() {
     if (isFullScreen())
         LeaveFullScreen();
@@ -264,8 +276,10 @@ void RaffleWindow::EnterFullScreen() {
     // the screen.
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    // The screen the window is on: the one under its middle.
-    if (QScreen* screen = QGuiApplication::screenAt(frameGeometry().center())) {
+    // The screen the window is on: the one under its middle. A Wayland
+    // compositor knows it, and gives back after full screen the size the
+    // window had before: not the screen's.
+    if (QScreen* screen = QGuiApplication::screenAt(frameGeometry().center()); screen && !NativeWayland()) {
         windowHandle()->setScreen(screen);
         setGeometry(screen->geometry());
     }
@@ -281,8 +295,10 @@ void RaffleWindow::LeaveFullScreen() {
     leaveShortcut->setEnabled(false);
     showNormal();
     setFixedSize(kClientWidth, kClientHeight);
-    // Where it was: window managers do not all remember it.
-    setGeometry(QRect(windowPosition, size()));
+    // Where it was: window managers do not all remember it. A Wayland
+    // compositor places the window itself.
+    if (!NativeWayland())
+        setGeometry(QRect(windowPosition, size()));
 }
 
 void RaffleWindow::resizeEvent(QResizeEvent* event) {
@@ -306,12 +322,40 @@ void RaffleWindow::FitLayout() {
 }
 
 bool RaffleWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle()) {
+        WindowEvent(*event);
+        return false;
+    }
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == greetingStart || watched == oxPicture || watched == greetingEnd)) {
         ToggleFullScreen();
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// What the desktop tells the window itself.
+void RaffleWindow::WindowEvent(const QEvent& event) {
+    // The desktop's answer to a change of full screen: a frame drawn in the
+    // state it confirms. A Wayland compositor applies the state with the
+    // window's next frame, and the window may have none to draw, its size
+    // already the one the compositor gives.
+    if (event.type() == QEvent::WindowStateChange && event.spontaneous())
+        update();
+    // Shown as a window first: a tiling desktop decides when the window
+    // first appears whether it floats, and gives that back when full
+    // screen ends. Through X the window is on screen before the desktop has
+    // decided; it has when it gives the window the focus. The focus is
+    // asked for, for an X display with no window manager to give it.
+    if (!fullScreenOnceShown || (event.type() != QEvent::Expose && event.type() != QEvent::FocusIn) ||
+        !windowHandle()->isExposed())
+        return;
+    if (NativeWayland() || windowHandle()->isActive()) {
+        fullScreenOnceShown = false;
+        QMetaObject::invokeMethod(this, &RaffleWindow::EnterFullScreen, Qt::QueuedConnection);
+    } else if (event.type() == QEvent::Expose) {
+        windowHandle()->requestActivate();
+    }
 }
 
 void RaffleWindow::SetUpFullScreen() {
@@ -342,6 +386,7 @@ void RaffleWindow::showEvent(QShowEvent* event) {
         placed = true;
         PlaceOnDesktop();
     }
+    windowHandle()->installEventFilter(this);
     QWidget::showEvent(event);
 }
 

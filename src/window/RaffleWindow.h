@@ -77,6 +77,8 @@ public:
     void EnterFullScreen();
     void LeaveFullScreen();
     void ToggleFullScreen();
+    // Shows the window, and full screen as soon as it is on screen.
+    void ShowFullScreen();
 
     static QString StartCaption();
     static QString StopCaption();
@@ -109,6 +111,7 @@ private:
     void SetUpFullScreen();
     void PlaceOnDesktop();
     bool PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area);
+    void WindowEvent(const QEvent& event);
     void ConnectModel();
 
     QByteArray photoFolder;
@@ -118,6 +121,7 @@ private:
     qreal scale = 1;
     QPoint layoutOrigin;
     QPoint windowPosition;  // before full screen
+    bool fullScreenOnceShown = false;
     QShortcut* leaveShortcut = nullptr;
     PointerHider* pointerHider = nullptr;
     // The model goes first, then the loader it uses, then the widgets.

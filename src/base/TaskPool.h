@@ -17,14 +17,15 @@
 
 // Long-lived worker threads that run jobs off the window thread, and the
 // one way their results come back to it. Every thread hand-off of the
-// program is in this class: jobs go in by Run, results come out by Reply.
+// program is in this class: jobs go in by Run or RunThenReply, results
+// come out by Reply.
 //
 // Jobs run in the order submitted. Whatever a job of RunThenReply throws
 // comes back in its reply as a Failure; a bare job of Run that throws is
 // told on stderr. Either way the pool's thread goes on with the next job.
-// The pool is made and destroyed on the window thread. Destroying it drops the jobs not
-// yet begun (or, when it was made to finish them, runs them first) and waits
-// for the running ones.
+// The pool is made and destroyed on the window thread. Destroying it drops
+// the jobs not yet begun (or, when it was made to finish them, runs them
+// first) and waits for the running ones.
 class TaskPool {
 public:
     enum class Priority {

@@ -4,6 +4,7 @@
 // that offers XWayland, the raffle goes through X unless the user chose a
 // platform, and asks for its place in the middle of the desktop there.
 
+#include "RaffleProcess.h"
 #include "TestFolder.h"
 #include "desktop/PlatformChoice.h"
 
@@ -54,18 +55,6 @@ QString AwaitOutput(QProcess& process, const QRegularExpression& pattern, QByteA
             return {};
         process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
     }
-}
-
-// Waits up to ms for the condition. A grab of the screen takes a good part
-// of a second: the deadline is the clock's, not a count of tries.
-bool Await(const std::function<bool()>& condition, int ms = kWaitMs) {
-    const QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 void Stop(QProcess& process) {
@@ -131,7 +120,7 @@ public:
                 return Fail(QStringLiteral("weston offered no XWayland: ") + QString::fromUtf8(seen));
             xwaylandDisplay = x;
         }
-        if (!Await([this] { return QFile::exists(runtime.filePath(socket)); }))
+        if (!RaffleProcess::Until([this] { return QFile::exists(runtime.filePath(socket)); }))
             return Fail(QStringLiteral("weston did not start"));
         // The keyboard's focus on weston's window, for xdotool's keys; with
         // no window manager it would follow the pointer.
@@ -321,7 +310,7 @@ void WaylandTest::fullScreenDrawsEveryControl() {
     Run(QStringLiteral("xdotool"), {"mousemove", "1915", "1075"}, weston.Screen());
 
     QImage screen;
-    QVERIFY(Await([&] { return BannerShown(weston.Grab()); }));
+    QVERIFY(RaffleProcess::Until([&] { return BannerShown(weston.Grab()); }));
 
     // Full screen: the layout as large as fits on the output, centred, and
     // every control drawn as soon as it shows.
@@ -331,12 +320,12 @@ void WaylandTest::fullScreenDrawsEveryControl() {
     const auto fullScreenDrawn = [&](bool drawn) {
         weston.Key(QStringLiteral("F11"));
         const QRect banner(200, 40, 290, 50);
-        QVERIFY(Await([&] {
+        QVERIFY(RaffleProcess::Until([&] {
             screen = weston.Grab();
             const Look look{screen, origin, k};
             return look.Count(banner, Red) > look.Area(banner) / 20;
         }));
-        QVERIFY2(Await([&] {
+        QVERIFY2(RaffleProcess::Until([&] {
             return (screen = weston.Grab(), undrawn = EveryControlDrawn({screen, origin, k}, drawn)).isEmpty();
         }, kAtOnceMs), qPrintable(undrawn));
     };
@@ -347,9 +336,9 @@ void WaylandTest::fullScreenDrawsEveryControl() {
     // One draw, by the keyboard, so that a photo stays on display and the
     // winner list has its row.
     weston.Key(QStringLiteral("space"));
-    QVERIFY(Await([&] { return !PhotoBox(weston.Grab()).isEmpty(); }));
+    QVERIFY(RaffleProcess::Until([&] { return !PhotoBox(weston.Grab()).isEmpty(); }));
     weston.Key(QStringLiteral("space"));
-    QVERIFY(Await([&] { return Winners(folder).count(u'\n') == 2; }));
+    QVERIFY(RaffleProcess::Until([&] { return Winners(folder).count(u'\n') == 2; }));
 
     weston.Key(QStringLiteral("Escape"));
     QPoint windowOrigin;
@@ -359,13 +348,13 @@ void WaylandTest::fullScreenDrawsEveryControl() {
         windowOrigin = box.topLeft() - QPoint(240, 128);
         return box.size() == QSize(209, 193);
     };
-    QVERIFY(Await(windowShown));
+    QVERIFY(RaffleProcess::Until(windowShown));
     const auto windowDrawn = [&] {
         if (!windowShown())
             return QStringLiteral("the photo box is gone");
         return EveryControlDrawn({screen, windowOrigin, 1}, true);
     };
-    QVERIFY2(Await([&] { return (undrawn = windowDrawn()).isEmpty(); }, kAtOnceMs), qPrintable(undrawn));
+    QVERIFY2(RaffleProcess::Until([&] { return (undrawn = windowDrawn()).isEmpty(); }, kAtOnceMs), qPrintable(undrawn));
     const auto desktop = [](QRgb p) { return qAbs(qBlue(p) - kBackground.blue()) < 10 && qRed(p) < 60; };
     for (const QPoint& beyond : {windowOrigin + QPoint(688 + 15, 200), windowOrigin + QPoint(300, 453 + 15)})
         QVERIFY2(desktop(screen.pixel(beyond)),
@@ -406,7 +395,7 @@ void WaylandTest::platformChoice() {
     QVERIFY(raffle.waitForStarted());
 
     // On screen either way.
-    QVERIFY(Await([&] { return BannerShown(weston.Grab()); }));
+    QVERIFY(RaffleProcess::Until([&] { return BannerShown(weston.Grab()); }));
     const QString window = Run(QStringLiteral("xdotool"),
                                {"search", "--onlyvisible", "--pid", QString::number(raffle.processId()), "--name",
                                 QStringLiteral("^墨枢照片自动抽奖$")},
@@ -427,9 +416,9 @@ void WaylandTest::platformChoice() {
             Run(QStringLiteral("xdotool"), {"key", "--window", window, "space"}, weston.XWayland());
         };
         press();
-        QVERIFY(Await([&] { return !PhotoBox(weston.Grab()).isEmpty(); }));
+        QVERIFY(RaffleProcess::Until([&] { return !PhotoBox(weston.Grab()).isEmpty(); }));
         press();
-        QVERIFY(Await([&] { return Winners(folder).contains(QStringLiteral("Anna")); }));
+        QVERIFY(RaffleProcess::Until([&] { return Winners(folder).contains(QStringLiteral("Anna")); }));
     }
     Stop(raffle);
 }

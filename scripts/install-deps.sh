@@ -10,7 +10,7 @@ packages=(
     libjpeg62-turbo-dev
     libbenchmark-dev
     fonts-arphic-uming fonts-arphic-ukai
-    xvfb xauth xdotool x11-utils x11-xserver-utils openbox
+    xvfb xauth xdotool x11-utils x11-xserver-utils openbox fluxbox
     weston xwayland qt6-wayland
     clang libclang-rt-14-dev
     desktop-file-utils appstream

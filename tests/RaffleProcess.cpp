@@ -109,6 +109,11 @@ void RaffleProcess::KeyToFocused(const QString& window, const QString& key) {
     Run(QStringLiteral("xdotool"), {"key", key});
 }
 
+void RaffleProcess::Type(const QString& key) {
+    Run(QStringLiteral("xdotool"), {"mousemove", "0", "0"});
+    Run(QStringLiteral("xdotool"), {"key", key});
+}
+
 QStringList RaffleProcess::ErrorBoxes() const {
     // The boxes carry the program's title as their caption, like the window.
     QStringList boxes = Run(QStringLiteral("xdotool"),

@@ -34,6 +34,9 @@ public:
     // xdotool fakes a real press, and when the press closes the window the
     // release would go out synthetic and leave the key down, repeating.
     void KeyToFocused(const QString& window, const QString& key);
+    // Types the key as a keyboard does, to whichever window has the focus,
+    // with the pointer moved off every window first.
+    static void Type(const QString& key);
     // Presses the window's focused button, dismissing error boxes before
     // and after, since an open box takes all input.
     void PressButton();

@@ -1,14 +1,17 @@
 // Full screen on a projector's screen (1920 x 1080), under openbox: the
-// whole layout scaled up sharp, and the window back in its place after.
+// whole layout scaled up sharp, and the window back in its place after; and
+// F11 under fluxbox and with no window manager at all.
 
 #include "JpegWriter.h"
-#include "Openbox.h"
+#include "WindowManager.h"
 #include "RaffleProcess.h"
 #include "TestFolder.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 class FullScreenTest : public QObject {
     Q_OBJECT
@@ -18,9 +21,15 @@ private slots:
     void layoutIsScaledToTheScreen();
     void stripesKeepTheirContrast();
     void f11GivesTheWindowBackInItsPlace();
+    void f11FillsTheScreenUnderAnyWindowManager_data();
+    void f11FillsTheScreenUnderAnyWindowManager();
 
 private:
-    Openbox openbox;
+    // Replaces the window manager managing the display: none when program
+    // is empty.
+    void Manage(const QString& program);
+
+    std::optional<WindowManager> windowManager;
 };
 
 namespace {
@@ -50,7 +59,15 @@ void StartAndDrawOnce(RaffleProcess& raffle) {
 }  // namespace
 
 void FullScreenTest::initTestCase() {
-    QVERIFY2(openbox.Start(), qPrintable(openbox.Failure()));
+    Manage(QStringLiteral("openbox"));
+}
+
+void FullScreenTest::Manage(const QString& program) {
+    windowManager.reset();
+    if (program.isEmpty())
+        return;
+    windowManager.emplace(program);
+    QVERIFY2(windowManager->Start(), qPrintable(windowManager->Failure()));
 }
 
 void FullScreenTest::layoutIsScaledToTheScreen() {
@@ -130,6 +147,34 @@ void FullScreenTest::f11GivesTheWindowBackInItsPlace() {
                                                    "click", "--repeat", "2", "--delay", "80", "1"});
     QTRY_COMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
     raffle.Key(QStringLiteral("Escape"));
+    QTRY_COMPARE(raffle.Geometry(), window);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+void FullScreenTest::f11FillsTheScreenUnderAnyWindowManager_data() {
+    QTest::addColumn<QString>("windowManager");
+    // fluxbox once left the window a title bar's height low in the
+    // full-screen frame; with none, F11 waited for a click on the window.
+    QTest::newRow("fluxbox") << QStringLiteral("fluxbox");
+    QTest::newRow("no window manager") << QString();
+}
+
+void FullScreenTest::f11FillsTheScreenUnderAnyWindowManager() {
+    QFETCH(QString, windowManager);
+    const auto backToOpenbox = qScopeGuard([this] { Manage(QStringLiteral("openbox")); });
+    Manage(windowManager);
+    if (QTest::currentTestFailed())
+        return;
+    TestFolder folder;
+    folder.SolidPhoto("a.JPG", QSize(50, 50), Qt::red);
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    const QRect window = raffle.Geometry();
+    // Typed, not sent to the window: it must have the focus to take it.
+    RaffleProcess::Type(QStringLiteral("F11"));
+    QTRY_COMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    RaffleProcess::Type(QStringLiteral("F11"));
     QTRY_COMPARE(raffle.Geometry(), window);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);

@@ -1,7 +1,7 @@
 // The real executable under a real window manager (openbox) on a virtual X
 // display: the window's outer frame, title bar included, is centred.
 
-#include "Openbox.h"
+#include "WindowManager.h"
 #include "RaffleProcess.h"
 #include "TestFolder.h"
 
@@ -16,7 +16,7 @@ private slots:
     void outerFrameIsCentredAndStays();
 
 private:
-    Openbox openbox;
+    WindowManager openbox;
     TestFolder folder;
 };
 
@@ -43,7 +43,7 @@ void OpenboxTest::outerFrameIsCentredAndStays_data() {
 void OpenboxTest::outerFrameIsCentredAndStays() {
     QFETCH(int, dpi);
     QFETCH(int, clientWidth);
-    Openbox::SetDesktopDpi(dpi);
+    WindowManager::SetDesktopDpi(dpi);
 
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());

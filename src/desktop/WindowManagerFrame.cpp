@@ -70,7 +70,9 @@ quint32 WindowManagerFrame::Atom(const char* name) const {
     return reply ? reply->atom : quint32(XCB_ATOM_NONE);
 }
 
-bool WindowManagerFrame::WindowManagerOffersExtents() const {
+bool WindowManagerFrame::WindowManagerSupports(const char* hint) const {
+    if (!connection)
+        return false;
     // A window manager that has gone leaves its _NET_SUPPORTED behind; the
     // check window, which names itself, goes with it.
     const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
@@ -82,17 +84,21 @@ bool WindowManagerFrame::WindowManagerOffersExtents() const {
     if (!selfCheck || xcb_get_property_value_length(selfCheck.get()) < 4 || Longs(selfCheck)[0] != checkWindow)
         return false;
 
-    const xcb_atom_t request = Atom("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t wanted = Atom(hint);
     const auto supported = Property(connection, root, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
     if (!supported)
         return false;
     const int count = xcb_get_property_value_length(supported.get()) / 4;
     const uint32_t* atoms = Longs(supported);
-    return std::find(atoms, atoms + count, request) != atoms + count;
+    return std::find(atoms, atoms + count, wanted) != atoms + count;
+}
+
+bool WindowManagerFrame::ManagesFullScreen() const {
+    return WindowManagerSupports("_NET_WM_STATE_FULLSCREEN");
 }
 
 std::optional<QMargins> WindowManagerFrame::Extents(std::chrono::milliseconds wait) const {
-    if (!connection || !WindowManagerOffersExtents())
+    if (!WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
         return std::nullopt;
 
     const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");

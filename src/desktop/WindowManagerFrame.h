@@ -25,6 +25,10 @@ public:
     // tell the frame in advance, or no answer in time.
     std::optional<QMargins> Extents(std::chrono::milliseconds wait) const;
 
+    // Whether a window manager runs that makes a window full screen when
+    // asked; without one, a window asking for it must cover the screen itself.
+    bool ManagesFullScreen() const;
+
     QSize ClientSize() const;
     // The root window: on X11 the virtual screen that covers all monitors.
     QSize DesktopSize() const;
@@ -32,7 +36,8 @@ public:
     void MoveClientTo(QPoint point) const;
 
 private:
-    bool WindowManagerOffersExtents() const;
+    // Whether a running window manager names hint in _NET_SUPPORTED.
+    bool WindowManagerSupports(const char* hint) const;
     quint32 Atom(const char* name) const;
 
     xcb_connection_t* connection = nullptr;

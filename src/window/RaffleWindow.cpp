@@ -281,7 +281,11 @@ void RaffleWindow::EnterFullScreen() {
     // window had before: not the screen's.
     if (QScreen* screen = QGuiApplication::screenAt(frameGeometry().center()); screen && !NativeWayland()) {
         windowHandle()->setScreen(screen);
-        setGeometry(screen->geometry());
+        // A window manager fills the screen the window is on. Resized
+        // first, the window would be moved in its frame, and fluxbox keeps
+        // it there in full screen: a title bar's height low.
+        if (!WindowManagerFrame(*windowHandle()).ManagesFullScreen())
+            setGeometry(screen->geometry());
     }
     showFullScreen();
     leaveShortcut->setEnabled(true);
@@ -342,6 +346,14 @@ void RaffleWindow::WindowEvent(const QEvent& event) {
     // already the one the compositor gives.
     if (event.type() == QEvent::WindowStateChange && event.spontaneous())
         update();
+    // An X display with no window manager gives no window the focus, and
+    // the window's shortcuts (F11) would wait for a click on it: the focus
+    // is asked for once, when the window is first on screen.
+    if (!focusAsked && event.type() == QEvent::Expose && windowHandle()->isExposed() && !NativeWayland()) {
+        focusAsked = true;
+        if (!windowHandle()->isActive())
+            windowHandle()->requestActivate();
+    }
     // Shown as a window first: a tiling desktop decides when the window
     // first appears whether it floats, and gives that back when full
     // screen ends. Through X the window is on screen before the desktop has

@@ -122,6 +122,7 @@ private:
     QPoint layoutOrigin;
     QPoint windowPosition;  // before full screen
     bool fullScreenOnceShown = false;
+    bool focusAsked = false;
     QShortcut* leaveShortcut = nullptr;
     PointerHider* pointerHider = nullptr;
     // The model goes first, then the loader it uses, then the widgets.

@@ -1,4 +1,4 @@
-#include "Openbox.h"
+#include "WindowManager.h"
 
 #include "RaffleProcess.h"
 
@@ -6,13 +6,19 @@
 #include <QFile>
 #include <QThread>
 
-bool Openbox::Start() {
+WindowManager::WindowManager(const QString& program) : program(program) {}
+
+bool WindowManager::Start() {
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+    // fluxbox keeps its settings in ~/.fluxbox.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    process.start(program, program == QLatin1String("openbox") ? QStringList{QStringLiteral("--sm-disable")} : QStringList{});
     if (!process.waitForStarted()) {
-        failure = QStringLiteral("openbox is not installed");
+        failure = program + QStringLiteral(" is not installed");
         return false;
     }
     // A window manager announces itself with a check window on the root.
@@ -24,7 +30,7 @@ bool Openbox::Start() {
             return false;
         }
         if (waiting.elapsed() > 10000) {
-            failure = QStringLiteral("openbox did not take over the display");
+            failure = program + QStringLiteral(" did not take over the display");
             return false;
         }
         QThread::msleep(50);
@@ -32,13 +38,17 @@ bool Openbox::Start() {
     return true;
 }
 
-Openbox::~Openbox() {
+WindowManager::~WindowManager() {
     process.terminate();
     process.waitForFinished();
+    // What it announced stays on the root window, and Qt, starting later,
+    // would take it for a window manager still there.
+    for (const char* property : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK"})
+        RaffleProcess::Run(QStringLiteral("xprop"), {"-root", "-remove", property});
 }
 
-void Openbox::SetDesktopDpi(int dpi) {
-    // openbox holds the display open, so the setting outlives xrdb's own
+void WindowManager::SetDesktopDpi(int dpi) {
+    // The window manager holds the display open, so the setting outlives xrdb's own
     // connection.
     QTemporaryDir dir;
     QFile resources(dir.filePath(QStringLiteral("resources")));

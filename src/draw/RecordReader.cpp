@@ -340,6 +340,10 @@ Failure Unreadable(int error) {
 
 }  // namespace
 
+bool RecordedWinner::Voids() const {
+    return status == QLatin1String(WinnerRecord::kVoided);
+}
+
 RecordReading RecordReader::Parse(const QByteArray& bytes) {
     const bool marked = bytes.startsWith(kByteOrderMark);
     const std::vector<RawRecord> records = SplitRecords(bytes, marked ? qsizetype(sizeof kByteOrderMark - 1) : 0);
@@ -356,12 +360,16 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
         if (header)
             continue;
         const char* problem = Problem(record);
-        std::optional<QString> time, name, fileName;
+        std::optional<QString> time, name, fileName, prize, status;
         if (!problem) {
             const std::vector<std::optional<QString>> texts = DecodeFields(record, gb18030Lines);
             time = texts[0];
             name = texts[2];
             fileName = texts[3];
+            prize = texts.size() > 4 ? texts[4] : QString();
+            status = texts.size() > 5 ? texts[5] : QString();
+            if (!prize || !status)
+                problem = "not valid text";
             if (!time || !name || !fileName)
                 problem = "not valid text";
         }
@@ -374,7 +382,7 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
         if (firstLine && time->startsWith(QChar(0xFEFF)))
             time->remove(0, 1);
         reading.winners.push_back({record.line, *time, DrawNumber(record.fields[1]), WithoutFormulaGuard(*name),
-                                   WithoutFormulaGuard(*fileName)});
+                                   WithoutFormulaGuard(*fileName), WithoutFormulaGuard(*prize), *status});
     }
     return reading;
 }

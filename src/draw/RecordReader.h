@@ -15,6 +15,10 @@ struct RecordedWinner {
     int draw = 0;
     QString name;
     QString fileName;  // the photo's file name as text
+    QString prize;     // empty without a plan
+    QString status;    // empty for a winner
+    // The line voids the winner of draw `draw`, recorded before.
+    bool Voids() const;
 };
 
 // What a winner record holds: its winners in the file's order, and for each

@@ -16,7 +16,9 @@ class QDateTime;
 class WinnerRecord {
 public:
     static constexpr char kFileName[] = "winners.csv";
-    static constexpr char kHeader[] = "时间,轮次,姓名,文件名";
+    static constexpr char kHeader[] = "时间,轮次,姓名,文件名,奖项,状态";
+    // The status of a line that voids a winner recorded before.
+    static constexpr char kVoided[] = "作废";
     // What a spreadsheet program reads as the start of a formula: a name or
     // file name that starts with one is written after an apostrophe.
     static constexpr char kFormulaStarts[] = "=+-@\t\r";
@@ -30,7 +32,8 @@ public:
     // file fileName, and syncs the line to disk before returning. Blocks on
     // nothing but the disk. When neither place takes the line, gives why
     // for each, on one line with no name in it (names may hold line breaks).
-    Result<void> Append(int drawNumber, const QString& name, const QByteArray& fileName);
+    Result<void> Append(int drawNumber, const QString& name, const QByteArray& fileName, const QString& prize = {},
+                        const QString& status = {});
 
     // Where the last line went (empty before the first).
     QByteArray Path() const;

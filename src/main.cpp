@@ -6,6 +6,7 @@
 #include "desktop/PlatformChoice.h"
 #include "desktop/ProgramFolder.h"
 #include "desktop/Translations.h"
+#include "draw/PrizePlan.h"
 #include "draw/RecordArchive.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
@@ -106,6 +107,14 @@ int main(int argc, char** argv) {
         photoFolder = ProgramFolder::FromArgv0(argc > 0 ? argv[0] : nullptr);
     }
 
+    // Before the window: a plan that cannot be used is refused.
+    Result<PrizePlan> planRead = PrizePlan::Read(photoFolder);
+    if (!planRead.Ok()) {
+        SayOnStderr(photoFolder + PrizePlan::kFileName + ": " + planRead.Error().text.toUtf8());
+        return CommandLine::kUsageError;
+    }
+    PrizePlan plan = std::move(planRead).Value();
+
     // Before the window: a restart goes on with the raffle in the record.
     const QByteArray recordPath = WinnerRecord::Existing(photoFolder);
     const std::optional<RecordReading> recorded = ResumeRecordedRaffle(recordPath, commandLine.ResumeChoice());
@@ -113,6 +122,7 @@ int main(int argc, char** argv) {
         return 0;  // closed: no raffle, and nothing changed
 
     RaffleWindow form(photoFolder);
+    form.UsePlan(std::move(plan));
     // The record goes on only where it holds winners: one set aside is no
     // longer at recordPath.
     if (!recorded->winners.empty())

@@ -341,7 +341,7 @@ Failure Unreadable(int error) {
 }  // namespace
 
 bool RecordedWinner::Voids() const {
-    return status == QLatin1String(WinnerRecord::kVoided);
+    return status == QString::fromUtf8(WinnerRecord::kVoided);
 }
 
 RecordReading RecordReader::Parse(const QByteArray& bytes) {

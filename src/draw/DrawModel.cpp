@@ -54,8 +54,10 @@ std::optional<int> DrawModel::CurrentPrize() const {
 
 void DrawModel::AddCandidate(const Entry& entry) {
     CheckOnOwnThread(this, "DrawModel");
-    candidates.push_back(entry);
+    // Listed first: a candidate that a view cannot take (it raises) is no
+    // candidate, so that the model never holds one that is not shown.
     emit CandidateAdded(entry.name, entry.fileName);
+    candidates.push_back(entry);
 }
 
 DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedWinner>& recorded,

@@ -72,7 +72,8 @@ public:
     void UsePlan(PrizePlan prizePlan);
     const PrizePlan& Plan() const { return plan; }
 
-    // Appends a candidate (CandidateAdded).
+    // Appends a candidate (CandidateAdded); a failure a view raises on
+    // the signal passes through, and the candidate is not added.
     void AddCandidate(const Entry& entry);
 
     struct Winner {

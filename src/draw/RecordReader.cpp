@@ -6,6 +6,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -160,10 +161,33 @@ bool NamesAPhoto(const QByteArray& fileName) {
     return fileName.trimmed().toLower().endsWith(".jpg");
 }
 
-const char* Problem(const RawRecord& record) {
-    const bool whole = record.fields.size() >= 4 && DrawNumber(record.fields[1]) != 0 && NamesAPhoto(record.fields[3]);
-    // A last line that lacks only its line end holds its winner whole.
-    if (record.fault == Fault::CutShort && !whole)
+std::optional<QString> FromUtf8(const QByteArray& bytes) {
+    // Each field by itself, a leading U+FEFF kept as the character it is.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Whether a last line that lacks only its line end holds its winner whole:
+// up to the file name in a record from before prizes; in a record of six
+// columns (sixColumns), up to a status that the program writes, since a
+// cut may end the line after the file name, in the prize or in the status.
+bool WholeButForLineEnd(const RawRecord& record, bool sixColumns) {
+    const QList<QByteArray>& fields = record.fields;
+    if (fields.size() < 4 || DrawNumber(fields[1]) == 0 || !NamesAPhoto(fields[3]))
+        return false;
+    if (fields.size() < 6)
+        return fields.size() == 4 && !sixColumns;
+    if (fields.size() != 6 || fields[5].isEmpty())
+        return true;
+    const QString voided = QString::fromUtf8(WinnerRecord::kVoided);
+    return FromUtf8(fields[5]) == voided || Gb18030::Decode(fields[5]) == voided;
+}
+
+const char* Problem(const RawRecord& record, bool sixColumns) {
+    if (record.fault == Fault::CutShort && !WholeButForLineEnd(record, sixColumns))
         return "cut short";
     if (record.fault == Fault::OpenQuote)
         return "unterminated quote";
@@ -185,14 +209,6 @@ bool IsAscii(const QByteArray& bytes) {
     return true;
 }
 
-std::optional<QString> FromUtf8(const QByteArray& bytes) {
-    // Each field by itself, a leading U+FEFF kept as the character it is.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // The byte that a character stands for where a spreadsheet program read
 // the file as Latin-1 or Windows-1252, or -1 where it stands for none.
@@ -340,10 +356,19 @@ Failure Unreadable(int error) {
 
 }  // namespace
 
+bool RecordedWinner::Voids() const {
+    return status.trimmed() == QString::fromUtf8(WinnerRecord::kVoided);
+}
+
 RecordReading RecordReader::Parse(const QByteArray& bytes) {
     const bool marked = bytes.startsWith(kByteOrderMark);
     const std::vector<RawRecord> records = SplitRecords(bytes, marked ? qsizetype(sizeof kByteOrderMark - 1) : 0);
     const bool gb18030Lines = HoldsGb18030(records);
+    // Written since prizes, or by a spreadsheet program that saved every
+    // line as wide as the widest.
+    const bool sixColumns = std::any_of(records.begin(), records.end(), [](const RawRecord& record) {
+        return record.fault == Fault::None && record.fields.size() >= 6;
+    });
 
     RecordReading reading;
     bool first = true;
@@ -355,14 +380,18 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
         first = false;
         if (header)
             continue;
-        const char* problem = Problem(record);
-        std::optional<QString> time, name, fileName;
+        const char* problem = Problem(record, sixColumns);
+        std::optional<QString> time, name, fileName, prize = QString(), status = QString();
         if (!problem) {
             const std::vector<std::optional<QString>> texts = DecodeFields(record, gb18030Lines);
             time = texts[0];
             name = texts[2];
             fileName = texts[3];
-            if (!time || !name || !fileName)
+            if (texts.size() > 4)
+                prize = texts[4];
+            if (texts.size() > 5)
+                status = texts[5];
+            if (!time || !name || !fileName || !prize || !status)
                 problem = "not valid text";
         }
         if (problem) {
@@ -374,7 +403,8 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
         if (firstLine && time->startsWith(QChar(0xFEFF)))
             time->remove(0, 1);
         reading.winners.push_back({record.line, *time, DrawNumber(record.fields[1]), WithoutFormulaGuard(*name),
-                                   WithoutFormulaGuard(*fileName)});
+                                   WithoutFormulaGuard(*fileName), WithoutFormulaGuard(*prize),
+                                   WithoutFormulaGuard(*status)});
     }
     return reading;
 }

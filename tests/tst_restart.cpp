@@ -3,6 +3,7 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
+#include "draw/WinnerRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +23,7 @@ constexpr int kCandidateListLeft = 1;
 constexpr int kWinnerListLeft = 503 + 1;
 constexpr int kEmptyRow = 34;  // below every entry of either list
 
-const QByteArray kRecordStart = "\xEF\xBB\xBF\xE6\x97\xB6\xE9\x97\xB4,\xE8\xBD\xAE\xE6\xAC\xA1,"
-                                "\xE5\xA7\x93\xE5\x90\x8D,\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D\r\n";
+const QByteArray kRecordStart = "\xEF\xBB\xBF" + QByteArray(WinnerRecord::kHeader) + "\r\n";
 
 QImage Row(const QImage& window, int left, int row) {
     return RaffleProcess::ListRow(window, left, row);
@@ -71,9 +71,10 @@ QStringList OtherFiles(const TestFolder& folder) {
 
 // The winners' names in a record as the program writes it, read here on
 // their own rather than by the program's reader: the byte-order mark and
-// the header, then one line "time,draw,name,file" per winner, each ending
-// in CR LF. A line cut short by a kill (no end, or not those four fields)
-// is passed over, as the program passes it over, and counted in cut.
+// the header, then one line "time,draw,name,file,prize,status" per winner
+// (or "time,draw,name,file" as the tests write them), each ending in CR
+// LF. A line cut short by a kill (no end, or not those fields) is passed
+// over, as the program passes it over, and counted in cut.
 QStringList NamesIn(const QByteArray& record, int* cut) {
     if (record.isEmpty())
         return {};
@@ -85,7 +86,8 @@ QStringList NamesIn(const QByteArray& record, int* cut) {
     QStringList names;
     for (const QByteArray& line : lines) {
         const QByteArrayList fields = line.chopped(line.endsWith('\r') ? 1 : 0).split(',');
-        if (!line.endsWith('\r') || fields.size() != 4 || fields[3] != fields[2] + ".JPG") {
+        const bool whole = fields.size() == 4 || (fields.size() == 6 && fields[4].isEmpty() && fields[5].isEmpty());
+        if (!line.endsWith('\r') || !whole || fields[3] != fields[2] + ".JPG") {
             ++*cut;
             continue;
         }
@@ -403,7 +405,7 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
     QCOMPARE(lines.size(), 4);
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(u',');
-        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.size(), 6);
         QCOMPARE(fields[1], QString::number(5 + i));
         QCOMPARE(fields[2], winners[4 + i]);
         QCOMPARE(fields[3], winners[4 + i] + QStringLiteral(".JPG"));

@@ -254,8 +254,8 @@ void WinnerRecord::ContinueIn(const QByteArray& path) {
         fallbackPath = path;
 }
 
-Result<void> WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName,
-                                  const QString& prize, const QString& status) {
+Result<void> WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName, const QString& prize,
+                                  const QString& status) {
     const QString line = Timestamp(QDateTime::currentDateTime()) + u',' + QString::number(drawNumber) + u',' +
                          TextField(name) + u',' + TextField(FolderListing::DecodeName(fileName)) + u',' +
                          TextField(prize) + u',' + TextField(status);

@@ -73,6 +73,11 @@ void RaffleWindow::ConnectModel() {
         winnerList->StrikeThrough(winnerList->RowOfKey(winner));
         winnerList->viewport()->update();
         ShowPrize();
+        // The room sees the entry struck through, not selected; the redraw
+        // is next, and Enter or Space starts it, as before the void.
+        winnerList->clearSelection();
+        if (startStopButton->isEnabled())
+            startStopButton->setFocus();
     });
     connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
     if (loader) {

@@ -46,6 +46,16 @@ QStringList NamesByRows(const QImage& window, int left, const std::function<QIma
     return names;
 }
 
+// Started, and killed at a random moment while starting up.
+bool KilledWhileStarting(RaffleProcess& raffle, const QString& answer, QRandomGenerator& random) {
+    if (!raffle.Launch({answer}))
+        return false;
+    QTest::qWait(int(random.bounded(400)));
+    raffle.Kill();
+    raffle.WaitForExit();
+    return true;
+}
+
 QByteArray PersonName(int i) {
     return "p" + QByteArray::number(i).rightJustified(2, '0');
 }
@@ -354,11 +364,7 @@ void RestartTest::crashLoop() {
         RaffleProcess raffle(folder.Path());
         const QString answer = partyOver ? QStringLiteral("--new-raffle") : QStringLiteral("--continue");
         if (round % 5 == 4 && !partyOver) {
-            // Killed while starting up.
-            QVERIFY(raffle.Launch({answer}));
-            QTest::qWait(int(random.bounded(400)));
-            raffle.Kill();
-            raffle.WaitForExit();
+            QVERIFY(KilledWhileStarting(raffle, answer, random));
             ++kills;
             continue;
         }
@@ -424,10 +430,7 @@ void RestartTest::crashLoopWithPrizes() {
         RaffleProcess raffle(folder.Path());
         const QString answer = partyOver ? QStringLiteral("--new-raffle") : QStringLiteral("--continue");
         if (round % 5 == 4 && !partyOver) {
-            QVERIFY(raffle.Launch({answer}));
-            QTest::qWait(int(random.bounded(400)));
-            raffle.Kill();
-            raffle.WaitForExit();
+            QVERIFY(KilledWhileStarting(raffle, answer, random));
             ++kills;
             continue;
         }

@@ -48,6 +48,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -65,6 +66,12 @@ void RunFor(int ms) {
     loop.exec();
 }
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
 // The window thread's busy stretches: from taking an event to being done
 // with it, the events it handles inside that one included.
 class TimedApplication : public QApplication {
@@ -78,18 +85,25 @@ public:
             return handled;
         }
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         const bool handled = QApplication::notify(receiver, event);
         --depth;
-        if (timing)
+        if (timing) {
             longest = std::max(longest, Ms(Clock::now() - start));
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpuStart);
+        }
         if (timing && Ms(Clock::now() - start) > 1 && qEnvironmentVariableIsSet("BENCH_DRAW_SLOW"))
-            fprintf(stderr, "slow event: type %d to %s, %.2f ms\n", int(event->type()), receiver->metaObject()->className(),
-                    Ms(Clock::now() - start));
+            fprintf(stderr, "slow event: type %d to %s, %.2f ms, %.2f ms processor\n", int(event->type()),
+                    receiver->metaObject()->className(), Ms(Clock::now() - start), ThreadCpuMs() - cpuStart);
         return handled;
     }
 
     bool timing = false;
     double longest = 0;
+    // The same stretches in the window thread's own processor time: what
+    // the program spends, less what other processes on a busy machine take
+    // from it meanwhile.
+    double longestCpu = 0;
 
 private:
     int depth = 0;
@@ -272,7 +286,7 @@ int DrawRounds(const QByteArray& folder, bool withPlan) {
         RunFor(200);
     }
     app->timing = false;
-    printf("%.2f %.2f %.2f\n", watch.painted / flipping, app->longest, stopLongest);
+    printf("%.2f %.2f %.2f %.2f\n", watch.painted / flipping, app->longest, stopLongest, app->longestCpu);
     return 0;
 }
 
@@ -283,7 +297,7 @@ void MeasurePrizes() {
            "prize after every Stop; each side twice, alternating\n",
            kPrizeRounds, kPrizeRoundSeconds);
     struct Side {
-        double pace = 0, busyLongest = 0, stopLongest = 0;
+        double pace = 0, busyLongest = 0, stopLongest = 0, busyLongestCpu = 0;
         int runs = 0;
     } sides[2];
     for (int run = 0; run < 4; ++run) {
@@ -294,7 +308,7 @@ void MeasurePrizes() {
                     {"--rounds", folder, "3840x2160", withPlan ? "plan" : "none"});
         child.waitForFinished(kPrizeRounds * (kPrizeRoundSeconds + 6) * 1000 + 60000);
         const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
-        if (figures.size() != 3) {
+        if (figures.size() != 4) {
             fprintf(stderr, "prizes: run %d gave no figures\n", run);
             continue;
         }
@@ -302,16 +316,17 @@ void MeasurePrizes() {
         side.pace += figures[0].toDouble();
         side.busyLongest = std::max(side.busyLongest, figures[1].toDouble());
         side.stopLongest = std::max(side.stopLongest, figures[2].toDouble());
+        side.busyLongestCpu = std::max(side.busyLongestCpu, figures[3].toDouble());
         ++side.runs;
     }
     for (const bool withPlan : {false, true}) {
         const Side& side = sides[withPlan];
         const double pace = side.runs ? side.pace / side.runs : 0;
         const double base = sides[0].runs ? sides[0].pace / sides[0].runs : 0;
-        printf("  %s: %.2f photos painted/s = %.1f %% of without, longest busy stretch %.2f ms, longest Stop to "
-               "winner %.2f ms%s\n",
+        printf("  %s: %.2f photos painted/s = %.1f %% of without, longest busy stretch %.2f ms (%.2f ms of the "
+               "thread's processor time), longest Stop to winner %.2f ms%s\n",
                withPlan ? "with the plan" : "without a plan (baseline)", pace, base > 0 ? 100 * pace / base : 0,
-               side.busyLongest, side.stopLongest, side.runs == 2 ? "" : " (runs missing)");
+               side.busyLongest, side.busyLongestCpu, side.stopLongest, side.runs == 2 ? "" : " (runs missing)");
     }
 }
 

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,7 @@ FittingLabel::FittingLabel(QWidget* parent, const QFont& font, const QRect& boun
 
 void FittingLabel::SetTexts(const QStringList& possible) {
     texts = possible;
+    glyphs.clear();
     Fit();
 }
 
@@ -39,6 +42,7 @@ void FittingLabel::SetText(const QString& shown) {
 
 void FittingLabel::SetTextColor(const QColor& colour) {
     textColor = colour;
+    DrawGlyphsAside();
     update();
 }
 
@@ -59,16 +63,40 @@ void FittingLabel::Fit() {
     qreal size = kMeasuringSize * height() * room / metrics.height();
     if (widest > 0)
         size = std::min(size, kMeasuringSize * width() * room / widest);
-    pixelSize = std::max(1, int(std::floor(size)));
-    // Ready in the font engine's cache: at full-screen size a Chinese glyph
-    // drawn for the first time takes milliseconds.
-    if (!texts.isEmpty()) {
-        QImage aside(1, 1, QImage::Format_ARGB32_Premultiplied);
-        QPainter painter(&aside);
-        painter.setFont(TextFont());
-        painter.drawText(0, 0, texts.join(QString()) + QStringLiteral("0123456789/ "));
+    const int fitting = std::max(1, int(std::floor(size)));
+    if (fitting != pixelSize || glyphs.isEmpty()) {
+        pixelSize = fitting;
+        DrawGlyphsAside();
     }
     update();
+}
+
+void FittingLabel::DrawGlyphsAside() {
+    glyphs.clear();
+    if (texts.isEmpty())
+        return;
+    const QFont textFont = TextFont();
+    const QFontMetricsF metrics(textFont);
+    // A brush stroke may reach beyond the character's advance.
+    pad = std::ceil(pixelSize * 0.25);
+    const qreal ratio = devicePixelRatioF();
+    const QColor colour = textColor.isValid() ? textColor : palette().color(QPalette::WindowText);
+    for (const char32_t c : (texts.join(QString()) + QStringLiteral("0123456789/ ")).toUcs4()) {
+        if (glyphs.contains(c))
+            continue;
+        const QString character = QString::fromUcs4(&c, 1);
+        Glyph glyph;
+        glyph.advance = metrics.horizontalAdvance(character);
+        const QSizeF size(glyph.advance + 2 * pad, metrics.height());
+        glyph.picture = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        glyph.picture.setDevicePixelRatio(ratio);
+        glyph.picture.fill(Qt::transparent);
+        QPainter painter(&glyph.picture);
+        painter.setFont(textFont);
+        painter.setPen(colour);
+        painter.drawText(QPointF(pad, metrics.ascent()), character);
+        glyphs.insert(c, std::move(glyph));
+    }
 }
 
 void FittingLabel::resizeEvent(QResizeEvent* event) {
@@ -85,7 +113,27 @@ void FittingLabel::changeEvent(QEvent* event) {
 void FittingLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Button));
-    painter.setFont(TextFont());
-    painter.setPen(textColor.isValid() ? textColor : palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
+    const std::vector<char32_t> characters = [this] {
+        const QList<uint> ucs4 = text.toUcs4();
+        return std::vector<char32_t>(ucs4.begin(), ucs4.end());
+    }();
+    const bool aside = std::all_of(characters.begin(), characters.end(), [this](char32_t c) { return glyphs.contains(c); });
+    if (!aside) {
+        // A text not among those foreseen, drawn as it comes.
+        painter.setFont(TextFont());
+        painter.setPen(textColor.isValid() ? textColor : palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text);
+        return;
+    }
+    const QFontMetricsF metrics(TextFont());
+    qreal width = 0;
+    for (const char32_t c : characters)
+        width += glyphs[c].advance;
+    qreal x = (this->width() - width) / 2;
+    const qreal top = (height() - metrics.height()) / 2;
+    for (const char32_t c : characters) {
+        const Glyph& glyph = glyphs[c];
+        painter.drawImage(QPointF(x - pad, top), glyph.picture);
+        x += glyph.advance;
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
 
@@ -8,8 +10,11 @@
 // button-face colour. The size is one for every text the label may show, so
 // that it holds still from one text to the next, and is worked out from
 // the rectangle itself: the text stays sharp at any scale of the layout.
-// The glyphs of every text it may show are drawn aside whenever the size
-// changes, so that showing another text later costs no glyph rendering.
+// The characters of every text it may show are drawn aside, each into a
+// picture of its own, whenever the size or the colour changes; a paint
+// puts the pictures side by side. Qt keeps no glyph larger than 64 pixels
+// in its cache, and draws such a glyph from its outline at every paint,
+// milliseconds for a line of Chinese in full screen.
 class FittingLabel : public QWidget {
     Q_OBJECT
 public:
@@ -31,11 +36,21 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // One character drawn aside: its picture, drawn pad pixels in from the
+    // left at the font's ascent, and its advance.
+    struct Glyph {
+        QImage picture;
+        qreal advance = 0;
+    };
+
     void Fit();
+    void DrawGlyphsAside();
     QFont TextFont() const;
 
     QStringList texts;
     QString text;
     QColor textColor;
     int pixelSize = 1;
+    qreal pad = 0;
+    QHash<char32_t, Glyph> glyphs;
 };

@@ -228,6 +228,17 @@ void RaffleWindow::PrepareCaptions() {
     QPainter painter(&aside);
     painter.setFont(startStopButton->font());
     painter.drawText(0, 0, StartCaption() + StopCaption());
+    // The winner list's headings, which first show right after a Stop; the
+    // band prepares its own text.
+    QString headings;
+    for (const Prize& prize : model ? model->Plan().prizes : std::vector<Prize>())
+        headings += prize.name;
+    if (headings.isEmpty())
+        return;
+    QFont heading = winnerList->font();
+    heading.setBold(true);
+    painter.setFont(heading);
+    painter.drawText(0, 0, headings);
 }
 
 void RaffleWindow::ListCandidates() {
@@ -246,6 +257,7 @@ void RaffleWindow::UsePlan(PrizePlan plan) {
     prizeBand->setVisible(shown);
     if (shown)
         prizeBand->SetTexts(texts);
+    PrepareCaptions();
     ShowPrize();
 }
 

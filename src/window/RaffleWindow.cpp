@@ -1,5 +1,6 @@
 #include "RaffleWindow.h"
 
+#include "VoidQuestion.h"
 #include "desktop/Application.h"
 #include "desktop/FolderListing.h"
 #include "desktop/FontSubstitutes.h"
@@ -10,7 +11,6 @@
 #include "photo/PhotoLoader.h"
 #include "photo/PhotoView.h"
 #include "widgets/BevelPanel.h"
-#include "VoidQuestion.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/FittingLabel.h"
 #include "widgets/ListBox.h"

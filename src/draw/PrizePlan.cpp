@@ -74,7 +74,7 @@ Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
         if (line.Blank() || IsComment(line))
             continue;
         const auto refused = [&line](const QString& what) {
-            return Failure{QStringLiteral("line %1: %2").arg(line.number).arg(what)};
+            return Failure{QStringLiteral("line %1: %2").arg(QString::number(line.number), what)};
         };
         if (line.quoteLeftOpen)
             return refused(QStringLiteral("unterminated quote"));
@@ -101,10 +101,9 @@ Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
         const std::optional<int> places = Places(fields[1]);
         if (!places)
             return refused(QStringLiteral("places \"%1\" is not a whole number from 1 to %2")
-                               .arg(Shown(fields[1]))
-                               .arg(kPlacesAtMost));
+                               .arg(Shown(fields[1]), QString::number(kPlacesAtMost)));
         if (const auto earlier = lineOf.constFind(name); earlier != lineOf.constEnd())
-            return refused(QStringLiteral("%1 named twice, first on line %2").arg(Shown(name)).arg(*earlier));
+            return refused(QStringLiteral("%1 named twice, first on line %2").arg(Shown(name), QString::number(*earlier)));
         lineOf.insert(name, line.number);
         plan.prizes.push_back({name, *places, fields.value(2)});
     }

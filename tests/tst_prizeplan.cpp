@@ -89,6 +89,12 @@ void PrizePlanTest::parse_data() {
                                 << "line 3: no prize name";
     QTest::newRow("a name twice") << QByteArray("三等奖,3\n二等奖,2\n\n三等奖 ,1\n") << QStringList()
                                   << "line 4: 三等奖 named twice, first on line 1";
+    QTest::newRow("a name twice, with a line break") << QByteArray("\"Big\nprize\",1\n\"Big\nprize\",2\n")
+                                                     << QStringList() << "line 3: Big?prize named twice, first on line 1";
+    QTest::newRow("percent signs in a refusal") << QByteArray("50%1,1\n50%1,%2\n") << QStringList()
+                                                << "line 2: places \"%2\" is not a whole number from 1 to 100000";
+    QTest::newRow("percent signs named twice") << QByteArray("50%1,1\n50%1,2\n") << QStringList()
+                                               << "line 2: 50%1 named twice, first on line 1";
     QTest::newRow("a fourth field") << QByteArray("三等奖,3,音箱,耳机\n") << QStringList()
                                     << "line 1: more than three fields (a comma in a field needs the field in quotes)";
     QTest::newRow("text of no encoding") << QByteArray("三等奖,3\n\xff\xfe,2\n") << QStringList()

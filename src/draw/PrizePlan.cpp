@@ -16,6 +16,15 @@ constexpr int kNameField = 0;
 // Far more than any party's plan, far less than would keep the start waiting.
 constexpr qsizetype kBytesAtMost = 1024 * 1024;
 
+// Text from the file as a refusal shows it: on one line, each line break
+// or other control character as '?'.
+QString Shown(QString text) {
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return text;
+}
+
 bool IsComment(const Line& line) {
     return line.fields.front().trimmed().startsWith('#');
 }
@@ -65,7 +74,7 @@ Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
         if (line.Blank() || IsComment(line))
             continue;
         const auto refused = [&line](const QString& what) {
-            return Failure{QStringLiteral("line %1: %2").arg(line.number).arg(what)};
+            return Failure{QStringLiteral("line %1: %2").arg(QString::number(line.number), what)};
         };
         if (line.quoteLeftOpen)
             return refused(QStringLiteral("unterminated quote"));
@@ -88,14 +97,13 @@ Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
         if (name.isEmpty())
             return refused(QStringLiteral("no prize name"));
         if (fields.value(1).isEmpty())
-            return refused(QStringLiteral("no number of places for %1").arg(name));
+            return refused(QStringLiteral("no number of places for %1").arg(Shown(name)));
         const std::optional<int> places = Places(fields[1]);
         if (!places)
             return refused(QStringLiteral("places \"%1\" is not a whole number from 1 to %2")
-                               .arg(fields[1])
-                               .arg(kPlacesAtMost));
+                               .arg(Shown(fields[1]), QString::number(kPlacesAtMost)));
         if (const auto earlier = lineOf.constFind(name); earlier != lineOf.constEnd())
-            return refused(QStringLiteral("%1 named twice, first on line %2").arg(name).arg(*earlier));
+            return refused(QStringLiteral("%1 named twice, first on line %2").arg(Shown(name), QString::number(*earlier)));
         lineOf.insert(name, line.number);
         plan.prizes.push_back({name, *places, fields.value(2)});
     }

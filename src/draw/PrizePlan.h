@@ -35,7 +35,7 @@ public:
 
     // The plan in bytes, or what is wrong with it, on one line and naming
     // the line: "line 4: places \"3.5\" is not a whole number from 1 to
-    // 100000". A name twice, an empty name, places out of range, a field
+    // 100000" (a line break in a quoted name shows as '?'). A name twice, an empty name, places out of range, a field
     // more than three, text in no encoding or a quote left open are
     // refused; so is a file that lists no prize.
     static Result<PrizePlan> Parse(const QByteArray& bytes);

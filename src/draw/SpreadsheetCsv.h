@@ -16,7 +16,9 @@
 // UTF-8 read as Latin-1 or Windows-1252 and saved as UTF-8 again; CRLF, LF
 // or CR line ends; fields quoted as RFC 4180 has it, read as leniently as
 // spreadsheet programs read them. The winner record and the prize plan are
-// both read so. Holds the file's lines and nothing else: any thread.
+// both read so. Quotes, commas and line ends never occur inside a UTF-8 or
+// GB18030 character, so the file is split before it is decoded. Holds the
+// file's lines and nothing else: any thread.
 class SpreadsheetCsv {
 public:
     enum class Fault {

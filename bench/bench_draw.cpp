@@ -7,7 +7,11 @@
 // - the time from the Stop press to the winner's entry in the winner list;
 // - the gaps between photos on display at the end of a cycle of 100,000
 //   candidates, the loads stood in for, against cycles of 50;
-// - the peak resident memory while flipping, against small photos.
+// - the peak resident memory while flipping, against small photos;
+// - with a prize plan in full screen at 3840 x 2160, draw after draw, the
+//   band naming a new prize after each Stop: photos painted per second,
+//   the window thread's longest busy stretch and the longest Stop to the
+//   winner's entry, against the same draws without a plan.
 // Each flipping runs in a child process of its own, so that its memory is
 // its own.
 //
@@ -15,11 +19,14 @@
 //     bench_draw --flip FOLDER S [WxH]  one flipping of S seconds (the child),
 //                                 in full screen on a W x H screen if given
 //     bench_draw --stop           the Stop alone
+//     bench_draw --prizes         the draws with a plan against without
+//     bench_draw --rounds FOLDER WxH plan|none  the draws of one side (the child)
 
 #include "JpegWriter.h"
 #include "ProcessStatus.h"
 #include "PhonePhoto.h"
 #include "draw/DrawModel.h"
+#include "draw/PrizePlan.h"
 #include "photo/PhotoSource.h"
 #include "photo/PhotoView.h"
 #include "photo/ReadyPhoto.h"
@@ -41,6 +48,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -58,6 +66,12 @@ void RunFor(int ms) {
     loop.exec();
 }
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
 // The window thread's busy stretches: from taking an event to being done
 // with it, the events it handles inside that one included.
 class TimedApplication : public QApplication {
@@ -71,18 +85,25 @@ public:
             return handled;
         }
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         const bool handled = QApplication::notify(receiver, event);
         --depth;
-        if (timing)
+        if (timing) {
             longest = std::max(longest, Ms(Clock::now() - start));
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - cpuStart);
+        }
         if (timing && Ms(Clock::now() - start) > 1 && qEnvironmentVariableIsSet("BENCH_DRAW_SLOW"))
-            fprintf(stderr, "slow event: type %d to %s, %.2f ms\n", int(event->type()), receiver->metaObject()->className(),
-                    Ms(Clock::now() - start));
+            fprintf(stderr, "slow event: type %d to %s, %.2f ms, %.2f ms processor\n", int(event->type()),
+                    receiver->metaObject()->className(), Ms(Clock::now() - start), ThreadCpuMs() - cpuStart);
         return handled;
     }
 
     bool timing = false;
     double longest = 0;
+    // The same stretches in the window thread's own processor time: what
+    // the program spends, less what other processes on a busy machine take
+    // from it meanwhile.
+    double longestCpu = 0;
 
 private:
     int depth = 0;
@@ -214,6 +235,101 @@ void MeasurePace() {
     }
 }
 
+// Eight places, so that the band names a prize anew after every Stop, the
+// last time with every place taken.
+PrizePlan BenchPlan() {
+    return {{{QStringLiteral("三等奖"), 3, QStringLiteral("蓝牙音箱")},
+             {QStringLiteral("二等奖"), 3, QStringLiteral("扫地机器人")},
+             {QStringLiteral("一等奖"), 2, QStringLiteral("笔记本电脑")}}};
+}
+
+constexpr int kPrizeRounds = 8;
+constexpr int kPrizeRoundSeconds = 3;
+
+// The child: draws kPrizeRounds times in full screen, with the plan or
+// without, each draw flipping for kPrizeRoundSeconds; prints the photos
+// painted per second of flipping, the window thread's longest busy stretch
+// from the first Start to the last winner's band painted, and the longest
+// time from a Stop to the winner's entry, in ms.
+int DrawRounds(const QByteArray& folder, bool withPlan) {
+    RaffleWindow window(folder);
+    if (withPlan)
+        window.UsePlan(BenchPlan());
+    window.EnterFullScreen();
+    RunFor(300);
+    Watch watch(window.photoBox);
+    auto* app = static_cast<TimedApplication*>(qApp);
+    double flipping = 0, stopLongest = 0;
+    app->timing = true;
+    for (int round = 0; round < kPrizeRounds; ++round) {
+        watch.counting = true;
+        const Clock::time_point start = Clock::now();
+        window.startStopButton->click();
+        RunFor(kPrizeRoundSeconds * 1000);
+        // A Stop before the draw's first photo is painted moves nobody.
+        while (watch.last.draw != round + 1)
+            RunFor(10);
+        flipping += Ms(Clock::now() - start) / 1000;
+        watch.counting = false;
+        const int rows = window.winnerList->Count();
+        const Clock::time_point stop = Clock::now();
+        window.startStopButton->click();
+        while (window.winnerList->Count() == rows) {
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+            if (Ms(Clock::now() - stop) > 5000) {
+                fprintf(stderr, "rounds: no winner in round %d\n", round);
+                break;
+            }
+        }
+        stopLongest = std::max(stopLongest, Ms(Clock::now() - stop));
+        // The band's new text is painted meanwhile.
+        RunFor(200);
+    }
+    app->timing = false;
+    printf("%.2f %.2f %.2f %.2f\n", watch.painted / flipping, app->longest, stopLongest, app->longestCpu);
+    return 0;
+}
+
+void MeasurePrizes() {
+    QTemporaryDir dir;
+    const QString folder = MakeFolder(dir, QSize(4000, 3000), 24);
+    printf("prizes: full screen 3840 x 2160, 12 MP 4000 x 3000, %d draws of %d s each, the band naming the next "
+           "prize after every Stop; each side twice, alternating\n",
+           kPrizeRounds, kPrizeRoundSeconds);
+    struct Side {
+        double pace = 0, busyLongest = 0, stopLongest = 0, busyLongestCpu = 0;
+        int runs = 0;
+    } sides[2];
+    for (int run = 0; run < 4; ++run) {
+        const bool withPlan = run % 2 == 1;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--rounds", folder, "3840x2160", withPlan ? "plan" : "none"});
+        child.waitForFinished(kPrizeRounds * (kPrizeRoundSeconds + 6) * 1000 + 60000);
+        const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+        if (figures.size() != 4) {
+            fprintf(stderr, "prizes: run %d gave no figures\n", run);
+            continue;
+        }
+        Side& side = sides[withPlan];
+        side.pace += figures[0].toDouble();
+        side.busyLongest = std::max(side.busyLongest, figures[1].toDouble());
+        side.stopLongest = std::max(side.stopLongest, figures[2].toDouble());
+        side.busyLongestCpu = std::max(side.busyLongestCpu, figures[3].toDouble());
+        ++side.runs;
+    }
+    for (const bool withPlan : {false, true}) {
+        const Side& side = sides[withPlan];
+        const double pace = side.runs ? side.pace / side.runs : 0;
+        const double base = sides[0].runs ? sides[0].pace / sides[0].runs : 0;
+        printf("  %s: %.2f photos painted/s = %.1f %% of without, longest busy stretch %.2f ms (%.2f ms of the "
+               "thread's processor time), longest Stop to winner %.2f ms%s\n",
+               withPlan ? "with the plan" : "without a plan (baseline)", pace, base > 0 ? 100 * pace / base : 0,
+               side.busyLongest, side.busyLongestCpu, side.stopLongest, side.runs == 2 ? "" : " (runs missing)");
+    }
+}
+
 // From the Stop press to the winner's entry in the winner list.
 void MeasureStop() {
     QTemporaryDir dir;
@@ -300,9 +416,10 @@ void MeasureLongCycle() {
 int main(int argc, char** argv) {
     // Full screen flips on an offscreen screen of the size asked for.
     const bool fullScreen = argc == 5 && strcmp(argv[1], "--flip") == 0;
+    const bool rounds = argc == 5 && strcmp(argv[1], "--rounds") == 0;
     QTemporaryDir configDir;
-    if (fullScreen) {
-        const QStringList size = QString::fromLatin1(argv[4]).split(u'x');
+    if (fullScreen || rounds) {
+        const QStringList size = QString::fromLatin1(argv[rounds ? 3 : 4]).split(u'x');
         QFile config(configDir.filePath(QStringLiteral("screens.json")));
         config.open(QIODevice::WriteOnly);
         config.write(QStringLiteral(R"({"screens": [{"name": "projector", "x": 0, "y": 0, "width": %1, "height": %2,
@@ -317,12 +434,19 @@ int main(int argc, char** argv) {
     TimedApplication app(argc, argv);
     if ((argc == 4 || fullScreen) && strcmp(argv[1], "--flip") == 0)
         return Flip(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', atoi(argv[3]), fullScreen);
+    if (rounds)
+        return DrawRounds(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', strcmp(argv[4], "plan") == 0);
     if (argc == 2 && strcmp(argv[1], "--stop") == 0) {
         MeasureStop();
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--prizes") == 0) {
+        MeasurePrizes();
         return 0;
     }
     MeasureLongCycle();
     MeasureStop();
     MeasurePace();
+    MeasurePrizes();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "desktop/PlatformChoice.h"
 #include "desktop/ProgramFolder.h"
 #include "desktop/Translations.h"
+#include "draw/PrizePlan.h"
 #include "draw/RecordArchive.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
@@ -78,6 +79,18 @@ int main(int argc, char** argv) {
         return commandLine.ExitStatus();
     }
 
+    // Started on a folder, the plan in it is refused before the application
+    // object, like a folder that is not one: no display is needed to say so,
+    // and nothing is written.
+    QByteArray photoFolder = commandLine.Folder();
+    if (!commandLine.ChooseFolder() && photoFolder.isEmpty())
+        photoFolder = ProgramFolder::FromArgv0(argc > 0 ? argv[0] : nullptr);
+    Result<PrizePlan> readPlan = commandLine.ChooseFolder() ? PrizePlan() : PrizePlan::Read(photoFolder);
+    if (!readPlan.Ok()) {
+        SayOnStderr(OneLine(readPlan.Error().text));
+        return CommandLine::kUsageError;
+    }
+
     // Through XWayland in a Wayland session, unless the user chose. What
     // escapes an event may come in the middle of a paint: the box shows
     // once the event is done.
@@ -97,13 +110,16 @@ int main(int argc, char** argv) {
     // Ties the window to the installed desktop entry (and its icon).
     Application::setDesktopFileName(QStringLiteral("com.example.PhotoRaffle"));
 
-    QByteArray photoFolder = commandLine.Folder();
     if (commandLine.ChooseFolder()) {
         photoFolder = FolderChooser::Ask(photoFolder);
         if (photoFolder.isEmpty())
             return 0;  // cancelled: no raffle
-    } else if (photoFolder.isEmpty()) {
-        photoFolder = ProgramFolder::FromArgv0(argc > 0 ? argv[0] : nullptr);
+        // Chosen in a dialog, the raffle may have no terminal to say it on.
+        readPlan = PrizePlan::Read(photoFolder);
+        if (!readPlan.Ok()) {
+            ErrorBox::Show(readPlan.Error().text);
+            return CommandLine::kUsageError;
+        }
     }
 
     // Before the window: a restart goes on with the raffle in the record.
@@ -112,7 +128,10 @@ int main(int argc, char** argv) {
     if (!recorded)
         return 0;  // closed: no raffle, and nothing changed
 
+    // The window takes the plan: the prizes it draws, in their order.
+    PrizePlan plan = std::move(readPlan).Value();
     RaffleWindow form(photoFolder);
+    form.UsePlan(std::move(plan));
     // The record goes on only where it holds winners: one set aside is no
     // longer at recordPath.
     if (!recorded->winners.empty())

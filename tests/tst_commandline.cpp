@@ -6,6 +6,7 @@
 #include "desktop/CommandLine.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,6 +32,7 @@ private slots:
     void executable();
     void choosingAFolderOpensTheRaffleOnIt();
     void cancellingTheFolderDialogEndsWithZero();
+    void choosingAFolderWithAPlanThatCannotBeUsedSaysSoInABox();
 
 private:
     QByteArray Expand(QByteArray argument) const;
@@ -43,6 +45,21 @@ private:
 
 Q_DECLARE_METATYPE(QByteArrayList)
 
+namespace {
+
+// Every file and folder under folder, as paths relative to it.
+QStringList FilesUnder(const QByteArray& folder) {
+    QStringList files;
+    const QDir root(QFile::decodeName(folder));
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << root.relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
 void CommandLineTest::initTestCase() {
     for (const char* name : {"a.JPG", "b.JPG", "c.jpg"})
         programFolder.SolidPhoto(name, QSize(40, 40), Qt::red);
@@ -51,6 +68,14 @@ void CommandLineTest::initTestCase() {
     photoFolder.File("notes.txt", "not a folder");
     photoFolder.Folder("\xd5\xc5\xc8\xfd");  // GBK for 张三
     photoFolder.Folder("-dash");
+    // Raffles with a plan of prizes: one to draw, one refused.
+    for (const QByteArray plan : {"good-plan", "bad-plan"}) {
+        photoFolder.Folder(plan);
+        for (const char* name : {"/Anna.JPG", "/Bob.JPG"})
+            photoFolder.SolidPhoto(plan + name, QSize(40, 40), Qt::green);
+    }
+    photoFolder.File("good-plan/prizes.csv", "奖项,名额,奖品\r\n三等奖,1,蓝牙音箱\r\n一等奖,1\r\n");
+    photoFolder.File("bad-plan/prizes.csv", "三等奖,3\r\n二等奖,two\r\n");
     char resolved[PATH_MAX];
     QVERIFY(realpath(photoFolder.Path().constData(), resolved));
     photos = resolved;
@@ -233,11 +258,17 @@ void CommandLineTest::executable_data() {
     const QString tryHelp = QStringLiteral("\nTry 'photo-raffle --help' for more information.\n$");
     QTest::newRow("no argument: the program folder") << QStringList{} << 0 << "" << "" << 3;
     QTest::newRow("a folder") << QStringList{"{photos}"} << 0 << "" << "" << 5;
+    QTest::newRow("a folder with a plan") << QStringList{"{photos}/good-plan"} << 0 << "" << "" << 2;
     QTest::newRow("Qt's option beside a folder") << QStringList{"-platform", "xcb", "{photos}"} << 0 << "" << ""
                                                  << 5;
     QTest::newRow("a missing path")
         << QStringList{"{photos}/missing"} << 2 << "^$"
         << "^photo-raffle: cannot access '{photos}/missing': No such file or directory\n$" << -1;
+    QTest::newRow("a plan that cannot be used")
+        << QStringList{"{photos}/bad-plan"} << 2 << "^$"
+        << "^photo-raffle: {photos}/bad-plan/prizes.csv: line 2: places \"two\" is not a whole number from 1 to "
+           "100000\n$"
+        << -1;
     QTest::newRow("a file") << QStringList{"{photos}/notes.txt"} << 2 << "^$"
                             << "^photo-raffle: '{photos}/notes.txt' is not a folder\n$" << -1;
     QTest::newRow("two folders") << QStringList{"{photos}", "{photos}"} << 2 << "^$"
@@ -277,7 +308,9 @@ void CommandLineTest::executable() {
         return;
     }
 
-    // With no display, anything that tried to open a window would abort.
+    // With no display, anything that tried to open a window would abort;
+    // and the program writes nothing, no record above all.
+    const QStringList before = FilesUnder(photos);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -296,6 +329,7 @@ void CommandLineTest::executable() {
     };
     QVERIFY2(matches(output, out), qPrintable(out));
     QVERIFY2(matches(errors, err), qPrintable(err));
+    QCOMPARE(FilesUnder(photos), before);
 }
 
 void CommandLineTest::choosingAFolderOpensTheRaffleOnIt() {
@@ -327,6 +361,21 @@ void CommandLineTest::cancellingTheFolderDialogEndsWithZero() {
     // Ending by itself shows that no raffle window opened: that one would
     // wait to be closed.
     QCOMPARE(raffle.WaitForExit(5000), 0);
+}
+
+void CommandLineTest::choosingAFolderWithAPlanThatCannotBeUsedSaysSoInABox() {
+    const QStringList before = FilesUnder(photos);
+    RaffleProcess raffle(programFolder.Path());
+    QVERIFY(raffle.Launch({QStringLiteral("--choose-folder"), QFile::decodeName(photos + "/bad-plan")}));
+    const QString dialog = raffle.WaitForWindow(QStringLiteral("^选择照片文件夹"));
+    QVERIFY(!dialog.isEmpty());
+    raffle.KeyToFocused(dialog, QStringLiteral("Return"));
+    // The error box, captioned like the window, and no window besides.
+    QVERIFY(RaffleProcess::Until([&raffle] { return !raffle.ErrorBoxes().isEmpty(); }));
+    QCOMPARE(raffle.ErrorBoxes().size(), 1);
+    QCOMPARE(raffle.DismissErrorBoxes(), 1);
+    QCOMPARE(raffle.WaitForExit(5000), 2);
+    QCOMPARE(FilesUnder(photos), before);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -2,6 +2,7 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
+#include "draw/WinnerRecord.h"
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
@@ -183,7 +184,7 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndKept() {
     const QByteArray content = record.readAll();
     QVERIFY(content.startsWith("\xEF\xBB\xBF"));
     QStringList lines = QString::fromUtf8(content.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.takeFirst(), QStringLiteral("时间,轮次,姓名,文件名"));
+    QCOMPARE(lines.takeFirst(), QString::fromUtf8(WinnerRecord::kHeader));
     QStringList recorded;
     for (const QString& line : lines)
         recorded << line.section(u',', 2, 2);

@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using Winners = QList<QStringList>;  // each: draw, name, file name
+// Each: draw, name, file name; then prize and status where the line has
+// either, and "voids" where it takes a win back.
+using Winners = QList<QStringList>;
 
 class RecordReaderTest : public QObject {
     Q_OBJECT
@@ -41,18 +43,30 @@ private slots:
 namespace {
 
 const QByteArray kBom = "\xEF\xBB\xBF";
+// Before prizes.
 const QByteArray kHeader = "时间,轮次,姓名,文件名\r\n";
+const QByteArray kPrizeHeader = "时间,轮次,姓名,文件名,奖项,状态\r\n";
 const QByteArray kTime = "2026-12-13T20:15:03+08:00";
 // In GBK, as a spreadsheet program on a Chinese Windows desktop saves them.
 const QByteArray kGbkHeader = "\"\xca\xb1\xbc\xe4\",\"\xc2\xd6\xb4\xce\",\"\xd0\xd5\xc3\xfb\",\"\xce\xc4\xbc\xfe\xc3\xfb\"\r\n";
 const QByteArray kGbkZhangSan = "\xd5\xc5\xc8\xfd";  // 张三
 const QByteArray kGbkLiSi = "\xc0\xee\xcb\xc4";      // 李四
 const QByteArray kGbkLu = "\xc2\xac";                // 卢, whose bytes are also valid UTF-8 (¬)
+const QByteArray kGbkPrizeHeader = "\"\xca\xb1\xbc\xe4\",\"\xc2\xd6\xb4\xce\",\"\xd0\xd5\xc3\xfb\",\"\xce\xc4\xbc\xfe\xc3\xfb\","
+                                   "\"\xbd\xb1\xcf\xee\",\"\xd7\xb4\xcc\xac\"\r\n";
+const QByteArray kGbkThirdPrize = "\xc8\xfd\xb5\xc8\xbd\xb1";  // 三等奖
+const QByteArray kGbkVoided = "\xd7\xf7\xb7\xcf";              // 作废
 
 Winners Listed(const RecordReading& reading) {
     Winners winners;
-    for (const RecordedWinner& winner : reading.winners)
-        winners << QStringList{QString::number(winner.draw), winner.name, winner.fileName};
+    for (const RecordedWinner& winner : reading.winners) {
+        QStringList listed{QString::number(winner.draw), winner.name, winner.fileName};
+        if (!winner.prize.isEmpty() || !winner.status.isEmpty())
+            listed << winner.prize << winner.status;
+        if (winner.Voids())
+            listed << "voids";
+        winners << listed;
+    }
     return winners;
 }
 
@@ -79,7 +93,7 @@ void RecordReaderTest::parse_data() {
 
     const QByteArray two = kTime + ",1,张三,张三.JPG\r\n" + kTime + ",2,Dora,Dora.JPG\r\n";
     const Winners zhangAndDora = {{"1", "张三", "张三.JPG"}, {"2", "Dora", "Dora.JPG"}};
-    QTest::newRow("as the program writes it") << kBom + kHeader + two << zhangAndDora << QStringList();
+    QTest::newRow("as the program wrote it before prizes") << kBom + kHeader + two << zhangAndDora << QStringList();
     QTest::newRow("byte-order mark removed") << kHeader + two << zhangAndDora << QStringList();
     QTest::newRow("header missing") << two << zhangAndDora << QStringList();
     QTest::newRow("header in other words") << "Time,Draw,Name,File\r\n" + two << zhangAndDora << QStringList();
@@ -87,8 +101,65 @@ void RecordReaderTest::parse_data() {
                                   << QStringList();
     QTest::newRow("CR line ends") << kBom + QByteArray(kHeader + two).replace("\r\n", "\r") << zhangAndDora
                                   << QStringList();
-    QTest::newRow("extra columns") << kHeader + kTime + ",1,张三,张三.JPG,,note\r\n" + kTime + ",2,Dora,Dora.JPG,x\r\n"
-                                   << zhangAndDora << QStringList();
+    QTest::newRow("columns after the sixth") << kPrizeHeader + kTime + ",1,张三,张三.JPG,,,note\r\n" + kTime +
+                                                 ",2,Dora,Dora.JPG,,,,x\r\n"
+                                          << zhangAndDora << QStringList();
+
+    // Since prizes: the prize, and the status that takes a win back.
+    const QByteArray voided = kTime + ",1,张三,张三.JPG,三等奖,作废\r\n";
+    QTest::newRow("six columns, as the program writes them")
+        << kBom + kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖,\r\n" + kTime + ",2,Dora,Dora.JPG,,\r\n"
+        << Winners{{"1", "张三", "张三.JPG", "三等奖", ""}, {"2", "Dora", "Dora.JPG"}} << QStringList();
+    QTest::newRow("a void, then the redraw")
+        << kBom + kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖,\r\n" + voided + kTime + ",2,Dora,Dora.JPG,三等奖,\r\n"
+        << Winners{{"1", "张三", "张三.JPG", "三等奖", ""},
+                   {"1", "张三", "张三.JPG", "三等奖", "作废", "voids"},
+                   {"2", "Dora", "Dora.JPG", "三等奖", ""}}
+        << QStringList();
+    QTest::newRow("a void without a plan")
+        << kBom + kPrizeHeader + kTime + ",1,Dora,Dora.JPG,,\r\n" + kTime + ",1,Dora,Dora.JPG,,作废\r\n"
+        << Winners{{"1", "Dora", "Dora.JPG"}, {"1", "Dora", "Dora.JPG", "", "作废", "voids"}} << QStringList();
+    QTest::newRow("six-field lines under the header of four")
+        << kBom + kHeader + kTime + ",1,张三,张三.JPG\r\n" + kTime + ",2,Dora,Dora.JPG,三等奖,\r\n" + voided
+        << Winners{{"1", "张三", "张三.JPG"},
+                   {"2", "Dora", "Dora.JPG", "三等奖", ""},
+                   {"1", "张三", "张三.JPG", "三等奖", "作废", "voids"}}
+        << QStringList();
+    QTest::newRow("the status column removed") << kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖\r\n"
+                                               << Winners{{"1", "张三", "张三.JPG", "三等奖", ""}} << QStringList();
+    QTest::newRow("only 作废 voids, spaces around it aside")
+        << kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖,absent?\r\n" + kTime + ",2,Dora,Dora.JPG,, 作废 \r\n"
+        << Winners{{"1", "张三", "张三.JPG", "三等奖", "absent?"}, {"2", "Dora", "Dora.JPG", "", " 作废 ", "voids"}}
+        << QStringList();
+    QTest::newRow("GB18030 with a prize and a void")
+        << kGbkPrizeHeader + "\"" + kTime + "\",\"1\",\"" + kGbkZhangSan + "\",\"" + kGbkZhangSan + ".JPG\",\"" +
+               kGbkThirdPrize + "\",\"\"\r\n" + kTime + ",1," + kGbkZhangSan + "," + kGbkZhangSan + ".JPG," +
+               kGbkThirdPrize + "," + kGbkVoided + "\r\n"
+        << Winners{{"1", "张三", "张三.JPG", "三等奖", ""}, {"1", "张三", "张三.JPG", "三等奖", "作废", "voids"}}
+        << QStringList();
+    QTest::newRow("torn after the file name")
+        << kPrizeHeader + kTime + ",1,Dora,Dora.JPG,,\r\n" + kTime + ",1,Dora,Dora.JPG"
+        << Winners{{"1", "Dora", "Dora.JPG"}} << QStringList{"line 3: cut short"};
+    QTest::newRow("torn in the prize") << kPrizeHeader + kTime + ",1,张三,张三.JPG,三等" << Winners()
+                                       << QStringList{"line 2: cut short"};
+    QTest::newRow("torn in the status") << kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖,\r\n" + kTime +
+                                               ",1,张三,张三.JPG,三等奖,作"
+                                        << Winners{{"1", "张三", "张三.JPG", "三等奖", ""}}
+                                        << QStringList{"line 3: cut short"};
+    QTest::newRow("torn in a GBK status")
+        << kGbkPrizeHeader + kTime + ",1," + kGbkZhangSan + "," + kGbkZhangSan + ".JPG," + kGbkThirdPrize + "," +
+               kGbkVoided.left(3)
+        << Winners() << QStringList{"line 2: cut short"};
+    QTest::newRow("last void whole but for its line end")
+        << kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖,\r\n" + kTime + ",1,张三,张三.JPG,三等奖,作废"
+        << Winners{{"1", "张三", "张三.JPG", "三等奖", ""}, {"1", "张三", "张三.JPG", "三等奖", "作废", "voids"}}
+        << QStringList();
+    QTest::newRow("GBK void whole but for its line end")
+        << kGbkPrizeHeader + kTime + ",1," + kGbkZhangSan + "," + kGbkZhangSan + ".JPG," + kGbkThirdPrize + "," +
+               kGbkVoided
+        << Winners{{"1", "张三", "张三.JPG", "三等奖", "作废", "voids"}} << QStringList();
+    QTest::newRow("prize of no encoding") << kPrizeHeader + kTime + ",1,Dora,Dora.JPG,\xff\xfe,\r\n"
+                                          << Winners() << QStringList{"line 2: not valid text"};
     QTest::newRow("blank lines and empty rows")
         << kBom + kHeader + "\r\n" + kTime + ",1,张三,张三.JPG\r\n,,,\r\n \r\n" + kTime + ",2,Dora,Dora.JPG\r\n\r\n"
         << zhangAndDora << QStringList();
@@ -204,13 +275,19 @@ void RecordReaderTest::readsBackWhatTheProgramWrote() {
     QVERIFY(record.Append(3, "a\r\nb\nc", "a.JPG"));
     QVERIFY(record.Append(4, "=HYPERLINK(\"x\")", "+1.JPG"));
     QVERIFY(record.Append(5, "'Anne", "\tx.JPG"));
+    QVERIFY(record.Append(6, "Dora", "Dora.JPG", "三等奖"));
+    QVERIFY(record.Append(6, "Dora", "Dora.JPG", "三等奖", WinnerRecord::kVoided));
+    QVERIFY(record.Append(7, "Eve", "Eve.JPG", "-1, \"x\"", WinnerRecord::kVoided));
 
     const RecordReading reading = RecordReader::Read(record.Path()).Value();
     QCOMPARE(Listed(reading), (Winners{{"1", "张三", "张三.JPG"},
                                        {"2", "Wang, \"Tiger\"", "Wang, \"Tiger\".JPG"},
                                        {"3", "a\r\nb\nc", "a.JPG"},
                                        {"4", "=HYPERLINK(\"x\")", "+1.JPG"},
-                                       {"5", "'Anne", "\tx.JPG"}}));
+                                       {"5", "'Anne", "\tx.JPG"},
+                                       {"6", "Dora", "Dora.JPG", "三等奖", ""},
+                                       {"6", "Dora", "Dora.JPG", "三等奖", "作废", "voids"},
+                                       {"7", "Eve", "Eve.JPG", "-1, \"x\"", "作废", "voids"}}));
     QCOMPARE(reading.skipped, QStringList());
     for (const RecordedWinner& winner : reading.winners) {
         const QDateTime when = QDateTime::fromString(winner.time, Qt::ISODate);

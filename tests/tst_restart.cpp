@@ -3,6 +3,7 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
+#include "draw/WinnerRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,37 @@ constexpr int kCandidateListLeft = 1;
 constexpr int kWinnerListLeft = 503 + 1;
 constexpr int kEmptyRow = 34;  // below every entry of either list
 
-const QByteArray kRecordStart = "\xEF\xBB\xBF\xE6\x97\xB6\xE9\x97\xB4,\xE8\xBD\xAE\xE6\xAC\xA1,"
-                                "\xE5\xA7\x93\xE5\x90\x8D,\xE6\x96\x87\xE4\xBB\xB6\xE5\x90\x8D\r\n";
+const QByteArray kRecordStart = "\xEF\xBB\xBF" + QByteArray(WinnerRecord::kHeader) + "\r\n";
 
 QImage Row(const QImage& window, int left, int row) {
     return RaffleProcess::ListRow(window, left, row);
+}
+
+// A row less its top and bottom lines, where Chinese glyphs of the rows
+// around it (a heading's, a Chinese name's) reach in.
+QImage RowBand(const QImage& window, int left, int row) {
+    return Row(window, left, row).copy(0, 2, 179, 8);
+}
+
+// The names a list whose rows' left edge is at left shows, top down, told
+// by each row's picture; "?" for a row that shows no one.
+QStringList NamesByRows(const QImage& window, int left, const std::function<QImage(const QImage&, int, int)>& picture,
+                        const QHash<QString, QImage>& rows) {
+    const QImage empty = picture(window, left, kEmptyRow);
+    QStringList names;
+    for (int row = 0; row < kEmptyRow && picture(window, left, row) != empty; ++row)
+        names << rows.key(picture(window, left, row), QStringLiteral("?"));
+    return names;
+}
+
+// Started, and killed at a random moment while starting up.
+bool KilledWhileStarting(RaffleProcess& raffle, const QString& answer, QRandomGenerator& random) {
+    if (!raffle.Launch({answer}))
+        return false;
+    QTest::qWait(int(random.bounded(400)));
+    raffle.Kill();
+    raffle.WaitForExit();
+    return true;
 }
 
 QByteArray PersonName(int i) {
@@ -71,9 +98,10 @@ QStringList OtherFiles(const TestFolder& folder) {
 
 // The winners' names in a record as the program writes it, read here on
 // their own rather than by the program's reader: the byte-order mark and
-// the header, then one line "time,draw,name,file" per winner, each ending
-// in CR LF. A line cut short by a kill (no end, or not those four fields)
-// is passed over, as the program passes it over, and counted in cut.
+// the header, then one line "time,draw,name,file,prize,status" per winner
+// (or "time,draw,name,file" as the tests write them), each ending in CR
+// LF. A line cut short by a kill (no end, or not those fields) is passed
+// over, as the program passes it over, and counted in cut.
 QStringList NamesIn(const QByteArray& record, int* cut) {
     if (record.isEmpty())
         return {};
@@ -85,13 +113,75 @@ QStringList NamesIn(const QByteArray& record, int* cut) {
     QStringList names;
     for (const QByteArray& line : lines) {
         const QByteArrayList fields = line.chopped(line.endsWith('\r') ? 1 : 0).split(',');
-        if (!line.endsWith('\r') || fields.size() != 4 || fields[3] != fields[2] + ".JPG") {
+        const bool whole = fields.size() == 4 || (fields.size() == 6 && fields[4].isEmpty() && fields[5].isEmpty());
+        if (!line.endsWith('\r') || !whole || fields[3] != fields[2] + ".JPG") {
             ++*cut;
             continue;
         }
         names << QString::fromUtf8(fields[2]);
     }
     return names;
+}
+
+// The crash loop's plan: nine places, for thirty people.
+const QByteArray kPlan = "三等奖,4\r\n二等奖,3\r\n一等奖,2\r\n";
+const QHash<QString, int> kPlaces = {{QStringLiteral("三等奖"), 4}, {QStringLiteral("二等奖"), 3}, {QStringLiteral("一等奖"), 2}};
+constexpr int kAllPlaces = 9;
+
+// A record with prizes and voids, read here on its own: after the byte-order
+// mark and the header, one line "time,draw,name,file,prize,status" per win
+// or void, each ending in CR LF. A line cut short by a kill is passed over
+// and counted in cut.
+struct PrizeRecord {
+    QStringList winners;  // every win, voided or not, in order
+    QStringList prizes;   // each win's prize
+    QSet<QString> voided;
+};
+
+PrizeRecord PrizesIn(const QByteArray& record, int* cut) {
+    PrizeRecord read;
+    if (record.isEmpty())
+        return read;
+    if (!record.startsWith(kRecordStart)) {
+        read.winners << QStringLiteral("(no header)");
+        read.prizes << QString();
+        return read;
+    }
+    QByteArrayList lines = record.mid(kRecordStart.size()).split('\n');
+    if (!lines.takeLast().isEmpty())
+        ++*cut;
+    for (const QByteArray& line : lines) {
+        const QStringList fields = QString::fromUtf8(line.chopped(line.endsWith('\r') ? 1 : 0)).split(u',');
+        if (!line.endsWith('\r') || fields.size() != 6 || fields[3] != fields[2] + QStringLiteral(".JPG")) {
+            ++*cut;
+            continue;
+        }
+        if (fields[5] == QStringLiteral("作废")) {
+            read.voided.insert(fields[2]);
+        } else {
+            read.winners << fields[2];
+            read.prizes << fields[4];
+        }
+    }
+    return read;
+}
+
+// The winner list a record gives, as ListOf reads it: each prize's winners
+// under a heading, the prizes in the order first won; a heading, and a
+// voided winner's row, greyed, show no participant ("?").
+QStringList WinnerListOf(const PrizeRecord& record) {
+    QStringList order;
+    for (const QString& prize : record.prizes)
+        if (!order.contains(prize))
+            order << prize;
+    QStringList rows;
+    for (const QString& prize : order) {
+        rows << QStringLiteral("?");
+        for (qsizetype i = 0; i < record.winners.size(); ++i)
+            if (record.prizes[i] == prize)
+                rows << (record.voided.contains(record.winners[i]) ? QStringLiteral("?") : record.winners[i]);
+    }
+    return rows;
 }
 
 }  // namespace
@@ -109,6 +199,8 @@ private slots:
     void spreadsheetSaveKeepsEveryWinner();
 
 private:
+    // The crash loop's rounds with a plan and voids.
+    void crashLoopWithPrizes();
     // The names a list shows, top down, read off the window by the rows'
     // pictures; "?" for a row that shows no participant.
     QStringList ListOf(const QImage& window, int left) const;
@@ -149,15 +241,7 @@ bool RestartTest::RowsOf(const TestFolder& folder, int people, RowPicture pictur
 }
 
 QStringList RestartTest::ListOf(const QImage& window, int left) const {
-    const QImage empty = Row(window, left, kEmptyRow);
-    QStringList names;
-    for (int row = 0; row < kEmptyRow; ++row) {
-        const QImage shown = Row(window, left, row);
-        if (shown == empty)
-            break;
-        names << rowOf.key(shown, QStringLiteral("?"));
-    }
-    return names;
+    return NamesByRows(window, left, Row, rowOf);
 }
 
 bool RestartTest::Lists(RaffleProcess& raffle, int people, QStringList* candidates, QStringList* winners) const {
@@ -250,8 +334,10 @@ void RestartTest::crashLoop_data() {
     // so that CTest runs them side by side; each loop lasts more than one
     // party.
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("first fifty") << quint32(20261213);
-    QTest::newRow("second fifty") << quint32(20261214);
+    QTest::addColumn<bool>("prizes");  // a plan in the folder, and voids among the presses
+    QTest::newRow("first fifty") << quint32(20261213) << false;
+    QTest::newRow("second fifty") << quint32(20261214) << false;
+    QTest::newRow("prizes and voids") << quint32(20261215) << true;
 }
 
 void RestartTest::crashLoop() {
@@ -259,6 +345,11 @@ void RestartTest::crashLoop() {
     // after a Stop. After every restart the lists agree with the record.
     // When everyone has won, the next start begins a new party.
     QFETCH(quint32, seed);
+    QFETCH(bool, prizes);
+    if (prizes) {
+        crashLoopWithPrizes();
+        return;
+    }
     constexpr int kRounds = 50;
     TestFolder folder;
     WritePeople(folder);
@@ -273,11 +364,7 @@ void RestartTest::crashLoop() {
         RaffleProcess raffle(folder.Path());
         const QString answer = partyOver ? QStringLiteral("--new-raffle") : QStringLiteral("--continue");
         if (round % 5 == 4 && !partyOver) {
-            // Killed while starting up.
-            QVERIFY(raffle.Launch({answer}));
-            QTest::qWait(int(random.bounded(400)));
-            raffle.Kill();
-            raffle.WaitForExit();
+            QVERIFY(KilledWhileStarting(raffle, answer, random));
             ++kills;
             continue;
         }
@@ -317,6 +404,105 @@ void RestartTest::crashLoop() {
     QVERIFY(parties >= 2);
 }
 
+void RestartTest::crashLoopWithPrizes() {
+    // As above, with a plan, and now and then a winner voided after the
+    // start, the kill coming as soon as the void is answered or after a few
+    // presses. After every restart no one has won twice, no prize has more
+    // winners than places, and the lists are the record's. When every place
+    // is taken, or no one is left, the next start begins a new party.
+    QFETCH(quint32, seed);
+    constexpr int kRounds = 50;
+    TestFolder folder;
+    WritePeople(folder);
+    folder.File("prizes.csv", kPlan);
+    QStringList all;
+    for (int i = 0; i < kPeople; ++i)
+        all << QString::fromUtf8(PersonName(i));
+    // Under a heading's Chinese glyphs, rows are told apart by their bands.
+    QHash<QString, QImage> rowBandOf;
+    QVERIFY(RowsOf(folder, kPeople, RowBand, &rowBandOf));
+    QRandomGenerator random(seed);
+    int kills = 0, checked = 0, parties = 1, cut = 0, voids = 0, voidsKept = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const PrizeRecord before = PrizesIn(Contents(folder.Path() + "winners.csv"), &cut);
+        const bool partyOver = int(before.winners.size() - before.voided.size()) == kAllPlaces ||
+                               kPeople - before.winners.size() <= 1;
+        RaffleProcess raffle(folder.Path());
+        const QString answer = partyOver ? QStringLiteral("--new-raffle") : QStringLiteral("--continue");
+        if (round % 5 == 4 && !partyOver) {
+            QVERIFY(KilledWhileStarting(raffle, answer, random));
+            ++kills;
+            continue;
+        }
+        if (partyOver) {
+            voidsKept += int(before.voided.size());
+            ++parties;
+        }
+        QVERIFY2(raffle.Start({answer}), qPrintable(QStringLiteral("round %1: no window").arg(round)));
+        const PrizeRecord recorded = PrizesIn(Contents(folder.Path() + "winners.csv"), &cut);
+        // Greyed rows show no text: the voided winners' rows.
+        const QSet<QString> headings(recorded.prizes.begin(), recorded.prizes.end());
+        const int textRows = kPeople - int(recorded.voided.size()) + int(headings.size());
+        QImage now;
+        QVERIFY2(RaffleProcess::Until([&] {
+                     now = raffle.GrabWindow();
+                     return RaffleProcess::RowsWithText(now, kCandidateListLeft) +
+                                RaffleProcess::RowsWithText(now, kWinnerListLeft) ==
+                            textRows;
+                 }),
+                 qPrintable(QStringLiteral("round %1: the lists never showed the record").arg(round)));
+        const QStringList winners = NamesByRows(now, kWinnerRowsLeft, RowBand, rowBandOf);
+        QCOMPARE(winners, WinnerListOf(recorded));
+        QHash<QString, int> times, perPrize;
+        for (qsizetype i = 0; i < recorded.winners.size(); ++i) {
+            QVERIFY2(++times[recorded.winners[i]] == 1, qPrintable(recorded.winners[i] + QStringLiteral(" won twice")));
+            if (!recorded.voided.contains(recorded.winners[i]))
+                QVERIFY2(++perPrize[recorded.prizes[i]] <= kPlaces.value(recorded.prizes[i]),
+                         qPrintable(recorded.prizes[i] + QStringLiteral(" has too many winners")));
+        }
+        const QStringList candidates = NamesByRows(now, kCandidateRowsLeft, RowBand, rowBandOf);
+        QStringList everyone = candidates + recorded.winners;
+        everyone.sort();
+        QCOMPARE(everyone, all);
+        ++checked;
+
+        // A void of a winner the list shows: clicked, Delete, then 作废.
+        QList<int> voidable;
+        for (int row = 0; row < winners.size(); ++row)
+            if (winners[row] != QStringLiteral("?"))
+                voidable << row;
+        bool killNow = false;
+        if (!voidable.isEmpty() && random.bounded(3) == 0) {
+            const int row = voidable[int(random.bounded(int(voidable.size())))];
+            const QPoint at = raffle.Geometry().topLeft() + QPoint(kWinnerRowsLeft + 30, 1 + 18 + 2 + row * 12 + 6);
+            RaffleProcess::Run(QStringLiteral("xdotool"),
+                               {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+            raffle.KeyToFocused(raffle.Window(), QStringLiteral("Delete"));
+            const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"), raffle.Window());
+            QVERIFY2(!question.isEmpty(), qPrintable(QStringLiteral("round %1: no question").arg(round)));
+            raffle.KeyToFocused(question, QStringLiteral("Tab"));
+            raffle.KeyToFocused(question, QStringLiteral("space"));
+            ++voids;
+            killNow = random.bounded(2) == 0;
+        }
+        const int presses = killNow ? 0 : 1 + int(random.bounded(5));
+        for (int press = 0; press < presses; ++press) {
+            raffle.KeyToFocused(raffle.Window(), QStringLiteral("space"));
+            QTest::qWait(press % 2 == 0 ? 100 + int(random.bounded(300)) : int(random.bounded(60)));
+        }
+        raffle.Kill();
+        raffle.WaitForExit();
+        ++kills;
+    }
+    const PrizeRecord last = PrizesIn(Contents(folder.Path() + "winners.csv"), &cut);
+    voidsKept += int(last.voided.size());
+    qInfo("crash loop with prizes: %d rounds, %d kills, %d restarts checked, %d parties, %d voids asked, "
+          "%d voids recorded, 0 twice, no prize over its places, %d lines cut short",
+          kRounds, kills, checked, parties, voids, voidsKept, cut);
+    QVERIFY(voidsKept >= 3);
+    QVERIFY(parties >= 2);
+}
+
 void RestartTest::spreadsheetSaveKeepsEveryWinner_data() {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QByteArray>("encoding");  // the appended lines'
@@ -337,19 +523,11 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
         folder.SolidPhoto((people[i] + ".JPG").toUtf8(), QSize(60, 60), QColor::fromHsv(i * 36, 220, 220));
 
     // Each person's row as the candidate list shows it with no record yet,
-    // less its top and bottom lines, where Chinese glyphs of the rows
-    // around it reach in.
-    const auto band = [](const QImage& window, int left, int row) {
-        return Row(window, left, row).copy(0, 2, 179, 8);
-    };
+    // less where the rows around it reach in.
     QHash<QString, QImage> rowOfPerson;
-    QVERIFY(RowsOf(folder, int(people.size()), band, &rowOfPerson));
-    const auto listOf = [&rowOfPerson, &band](const QImage& window, int left) {
-        const QImage empty = band(window, left, kEmptyRow);
-        QStringList names;
-        for (int row = 0; row < kEmptyRow && band(window, left, row) != empty; ++row)
-            names << rowOfPerson.key(band(window, left, row), QStringLiteral("?"));
-        return names;
+    QVERIFY(RowsOf(folder, int(people.size()), RowBand, &rowOfPerson));
+    const auto listOf = [&rowOfPerson](const QImage& window, int left) {
+        return NamesByRows(window, left, RowBand, rowOfPerson);
     };
 
     QFile fixture(QStringLiteral(RECORDS_DIR) + saved + QStringLiteral(".csv"));
@@ -403,7 +581,7 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
     QCOMPARE(lines.size(), 4);
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(u',');
-        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields.size(), 6);
         QCOMPARE(fields[1], QString::number(5 + i));
         QCOMPARE(fields[2], winners[4 + i]);
         QCOMPARE(fields[3], winners[4 + i] + QStringLiteral(".JPG"));

@@ -39,6 +39,8 @@ void RosterTest::listsThePhotoFiles_data() {
     QTest::newRow("photos among other files")
         << QByteArrayList{"b.JPG", "a.jpg", "notes.txt", "winners.csv", "photo-raffle"} << QByteArrayList{"d.JPG"}
         << Entries{{"a", "a.jpg"}, {"b", "b.JPG"}};
+    QTest::newRow("the prize plan beside the photos")
+        << QByteArrayList{"a.JPG", "prizes.csv", "winners.csv"} << QByteArrayList{} << Entries{{"a", "a.JPG"}};
     QTest::newRow("hidden file") << QByteArrayList{".h.jpg"} << QByteArrayList{} << Entries{{".h", ".h.jpg"}};
     QTest::newRow("last extension only") << QByteArrayList{"x.y.Jpg"} << QByteArrayList{}
                                          << Entries{{"x.y", "x.y.Jpg"}};

@@ -36,6 +36,8 @@ private slots:
     void existingFileIsAppendedTo();
     void appendKeepsTheFilesEncodingAndLineEnds_data();
     void appendKeepsTheFilesEncodingAndLineEnds();
+    void prizeAndStatusAppended_data();
+    void prizeAndStatusAppended();
     void fallsBackToTheStateFolder_data();
     void fallsBackToTheStateFolder();
     void failingBothPlacesSaysSoInOneLine();
@@ -52,7 +54,8 @@ private:
 namespace {
 
 const QByteArray kBom = "\xEF\xBB\xBF";
-const QStringList kHeader = {QStringLiteral("时间"), QStringLiteral("轮次"), QStringLiteral("姓名"), QStringLiteral("文件名")};
+const QStringList kHeader = {QStringLiteral("时间"), QStringLiteral("轮次"), QStringLiteral("姓名"),
+                             QStringLiteral("文件名"), QStringLiteral("奖项"), QStringLiteral("状态")};
 
 // A strict RFC 4180 reader: a quote may only open a field or, doubled,
 // stand for itself inside a quoted one. Nothing on any fault.
@@ -183,8 +186,8 @@ void WinnersTest::twoDrawsAppendTwoLinesInOrder() {
     const Rows rows = Records(record.Path());
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0], kHeader);
-    QCOMPARE(rows[1].mid(1), QStringList({"1", QStringLiteral("甲"), QStringLiteral("甲.JPG")}));
-    QCOMPARE(rows[2].mid(1), QStringList({"2", "Dora", "Dora.JPG"}));
+    QCOMPARE(rows[1].mid(1), QStringList({"1", QStringLiteral("甲"), QStringLiteral("甲.JPG"), "", ""}));
+    QCOMPARE(rows[2].mid(1), QStringList({"2", "Dora", "Dora.JPG", "", ""}));
     // Local time to the second, with its offset even where that is zero.
     const QRegularExpression local(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
     for (const QStringList& row : rows.mid(1)) {
@@ -198,6 +201,7 @@ void WinnersTest::existingFileIsAppendedTo_data() {
     QTest::addColumn<QByteArray>("existing");
     QTest::addColumn<QStringList>("names");
     const QByteArray header = kBom + "时间,轮次,姓名,文件名\r\n";
+    // Written before prizes: the header of four stays as it is.
     QTest::newRow("with a header and a line") << header + "2026-12-12T20:00:00+08:00,1,Old,Old.JPG\r\n"
                                               << QStringList({"Old", "New"});
     QTest::newRow("last line left open by an edit") << header + "2026-12-12T20:00:00+08:00,1,Old,Old.JPG"
@@ -218,7 +222,7 @@ void WinnersTest::existingFileIsAppendedTo() {
     QVERIFY(file.readAll().startsWith(existing));  // never truncated
     const Rows rows = Records(path);
     QVERIFY(!rows.isEmpty());
-    QCOMPARE(rows[0], kHeader);
+    QCOMPARE(rows[0], existing.isEmpty() ? kHeader : kHeader.mid(0, 4));
     QCOMPARE(Names(rows), names);
 }
 
@@ -238,34 +242,34 @@ void WinnersTest::appendKeepsTheFilesEncodingAndLineEnds_data() {
     const QByteArray gbkLine = "\"2026-12-12T20:00:00+08:00\",1,\"" + gbkZhangWei + "\",\"" + gbkZhangWei + ".JPG\"";
 
     QTest::newRow("UTF-8, byte-order mark, CRLF")
-        << kBom + header + "\r\n" + oldLine + "\r\n" << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG\r\n")
+        << kBom + header + "\r\n" + oldLine + "\r\n" << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG,,\r\n")
         << QStringList{"Old", "李娜"};
     QTest::newRow("UTF-8, no byte-order mark, LF")
-        << header + "\n" + oldLine + "\n" << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG\n")
+        << header + "\n" + oldLine + "\n" << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG,,\n")
         << QStringList{"Old", "李娜"};
     QTest::newRow("UTF-8, lone CR") << header + "\r" + oldLine + "\r" << "李娜" << QByteArray()
-                                    << QByteArray(",9,李娜,李娜.JPG\r") << QStringList{"Old", "李娜"};
+                                    << QByteArray(",9,李娜,李娜.JPG,,\r") << QStringList{"Old", "李娜"};
     QTest::newRow("GBK, LF") << gbkHeader + "\n" + gbkLine + "\n" << "李娜" << QByteArray()
-                             << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\n") << QStringList{"张伟", "李娜"};
+                             << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG,,\n") << QStringList{"张伟", "李娜"};
     QTest::newRow("GBK, CRLF") << gbkHeader + "\r\n" + gbkLine + "\r\n" << "李娜" << QByteArray()
-                               << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\r\n") << QStringList{"张伟", "李娜"};
+                               << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG,,\r\n") << QStringList{"张伟", "李娜"};
     // 𠮷 is not in GBK: GB18030 writes it in four bytes.
     QTest::newRow("GBK, a name outside GBK")
         << gbkHeader + "\n" + gbkLine + "\n" << "吉𠮷" << QByteArray()
-        << QByteArray(",9,\xbc\xaa\x95\x34\xb2\x35,\xbc\xaa\x95\x34\xb2\x35.JPG\n") << QStringList{"张伟", "吉𠮷"};
+        << QByteArray(",9,\xbc\xaa\x95\x34\xb2\x35,\xbc\xaa\x95\x34\xb2\x35.JPG,,\n") << QStringList{"张伟", "吉𠮷"};
     QTest::newRow("GBK, last line left open") << gbkHeader + "\n" + gbkLine << "李娜" << QByteArray("\n")
-                                              << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\n")
+                                              << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG,,\n")
                                               << QStringList{"张伟", "李娜"};
     // With the header removed, the first line that is not plain ASCII decides.
     QTest::newRow("GBK, header removed, ASCII lines first")
         << oldLine + "\n" + gbkLine + "\n" << "李娜" << QByteArray()
-        << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG\n") << QStringList{"Old", "张伟", "李娜"};
+        << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG,,\n") << QStringList{"Old", "张伟", "李娜"};
     // Read as Latin-1 and saved as UTF-8: still UTF-8, and the program's own
     // line is not doubled again.
     QTest::newRow("UTF-8 read as Latin-1 and saved")
         << QByteArray("\"\xc3\xa5\xc2\xbc\xc2\xa0\xc3\xa4\xc2\xbc\xc5\xb8\"\n") + "\"2026-12-12T20:00:00+08:00\",1,"
                "\"\xc3\xa5\xc2\xbc\xc2\xa0\xc3\xa4\xc2\xbc\xc5\xb8\",\"\xc3\xa5\xc2\xbc\xc2\xa0\xc3\xa4\xc2\xbc\xc5\xb8.JPG\"\n"
-        << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG\n") << QStringList{"张伟", "李娜"};
+        << "李娜" << QByteArray() << QByteArray(",9,李娜,李娜.JPG,,\n") << QStringList{"张伟", "李娜"};
 }
 
 void WinnersTest::appendKeepsTheFilesEncodingAndLineEnds() {
@@ -294,6 +298,65 @@ void WinnersTest::appendKeepsTheFilesEncodingAndLineEnds() {
     for (const RecordedWinner& winner : reading.winners)
         read << winner.name;
     QCOMPARE(read, names);
+}
+
+void WinnersTest::prizeAndStatusAppended_data() {
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QString>("prize");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("afterTime");  // the appended line after its time
+    const QByteArray oldRecord = kBom + "时间,轮次,姓名,文件名\r\n2026-12-12T20:00:00+08:00,1,Old,Old.JPG\r\n";
+    // Saved by a spreadsheet program on a Chinese desktop: GBK, LF.
+    const QByteArray gbkRecord = "\xca\xb1\xbc\xe4,\xc2\xd6\xb4\xce,\xd0\xd5\xc3\xfb,\xce\xc4\xbc\xfe\xc3\xfb\n"
+                                 "2026-12-12T20:00:00+08:00,1,\xd5\xc5\xce\xb0,\xd5\xc5\xce\xb0.JPG\n";
+    const QString voided = QString::fromUtf8(WinnerRecord::kVoided);
+    QTest::newRow("a win, new record") << QByteArray() << "三等奖" << QString()
+                                      << QByteArray(",9,李娜,李娜.JPG,三等奖,\r\n");
+    QTest::newRow("a void, new record") << QByteArray() << "三等奖" << voided
+                                       << QByteArray(",9,李娜,李娜.JPG,三等奖,作废\r\n");
+    QTest::newRow("a void without a plan") << QByteArray() << QString() << voided
+                                          << QByteArray(",9,李娜,李娜.JPG,,作废\r\n");
+    QTest::newRow("under the header of four") << oldRecord << "三等奖" << voided
+                                             << QByteArray(",9,李娜,李娜.JPG,三等奖,作废\r\n");
+    QTest::newRow("GBK record") << gbkRecord << "三等奖" << voided
+                                << QByteArray(",9,\xc0\xee\xc4\xc8,\xc0\xee\xc4\xc8.JPG,\xc8\xfd\xb5\xc8\xbd\xb1,"
+                                              "\xd7\xf7\xb7\xcf\n");
+    QTest::newRow("prize with comma and quote") << QByteArray() << "Prize \"A\", B" << QString()
+                                               << QByteArray(",9,李娜,李娜.JPG,\"Prize \"\"A\"\", B\",\r\n");
+    QTest::newRow("prize that starts a formula") << QByteArray() << "=1+2" << QString()
+                                                << QByteArray(",9,李娜,李娜.JPG,'=1+2,\r\n");
+}
+
+// The prize and the status go at the line's end, in the record's own
+// encoding, and an existing record is appended to, never rewritten; what
+// is appended reads back.
+void WinnersTest::prizeAndStatusAppended() {
+    QFETCH(QByteArray, existing);
+    QFETCH(QString, prize);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, afterTime);
+    TestFolder folder;
+    if (!existing.isEmpty())
+        folder.File("winners.csv", existing);
+    WinnerRecord record(folder.Path());
+    QVERIFY(record.Append(9, QStringLiteral("李娜"), QStringLiteral("李娜.JPG").toUtf8(), prize, status));
+
+    QFile file(QFile::decodeName(record.Path()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray before = existing.isEmpty() ? kBom + QByteArray(WinnerRecord::kHeader) + "\r\n" : existing;
+    QVERIFY(bytes.startsWith(before));
+    constexpr qsizetype kTimeLength = sizeof "2026-12-13T20:15:03+08:00" - 1;
+    QCOMPARE(bytes.mid(before.size() + kTimeLength), afterTime);
+
+    const RecordReading reading = RecordReader::Parse(bytes);
+    QCOMPARE(reading.skipped, QStringList());
+    QVERIFY(!reading.winners.empty());
+    const RecordedWinner& last = reading.winners.back();
+    QCOMPARE(last.name, QStringLiteral("李娜"));
+    QCOMPARE(last.prize, prize);
+    QCOMPARE(last.status, status);
+    QCOMPARE(last.Voids(), !status.isEmpty());
 }
 
 void WinnersTest::fallsBackToTheStateFolder_data() {
@@ -396,7 +459,7 @@ void WinnersTest::fieldsSurviveACsvReader() {
     QVERIFY(record.Append(7, name, fileName));
     const Rows rows = Records(record.Path());
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[1].mid(1), QStringList({"7", readName, readFileName}));
+    QCOMPARE(rows[1].mid(1), QStringList({"7", readName, readFileName, "", ""}));
 }
 
 void WinnersTest::timestampCarriesTheOffset_data() {
@@ -443,7 +506,7 @@ void WinnersTest::drawsOnManyThreadsKeepTheirLinesWhole() {
     QCOMPARE(rows.size(), 1 + kThreads * kDraws);
     QSet<QString> names;
     for (const QStringList& row : rows.mid(1)) {
-        QCOMPARE(row.size(), 4);
+        QCOMPARE(row.size(), 6);
         QCOMPARE(row[3], row[2] + ".JPG");
         names.insert(row[2]);
     }

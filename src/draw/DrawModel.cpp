@@ -1,5 +1,6 @@
 #include "DrawModel.h"
 
+#include "RecordReader.h"
 #include "base/PreciseTimer.h"
 #include "base/ThreadCheck.h"
 #include "desktop/FolderListing.h"
@@ -31,12 +32,35 @@ bool DrawModel::StretchesOverBox(int photoWidth, int photoHeight, int boxWidth, 
     return photoWidth > boxWidth || photoHeight > boxHeight;
 }
 
+void DrawModel::UsePlan(PrizePlan prizePlan) {
+    CheckOnOwnThread(this, "DrawModel");
+    plan = std::move(prizePlan);
+    taken.assign(plan.prizes.size(), 0);
+}
+
+int DrawModel::PlanIndexOf(const QString& prize) const {
+    for (size_t i = 0; i < plan.prizes.size(); ++i)
+        if (plan.prizes[i].name == prize)
+            return int(i);
+    return -1;
+}
+
+std::optional<int> DrawModel::CurrentPrize() const {
+    for (size_t i = 0; i < plan.prizes.size(); ++i)
+        if (taken[i] < plan.prizes[i].places)
+            return int(i);
+    return std::nullopt;
+}
+
 void DrawModel::AddCandidate(const Entry& entry) {
     CheckOnOwnThread(this, "DrawModel");
+    // Listed first: a candidate that a view cannot take (it raises) is no
+    // candidate, so that the model never holds one that is not shown.
+    emit CandidateAdded(entry.name, entry.fileName);
     candidates.push_back(entry);
 }
 
-DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw,
+DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedWinner>& recorded,
                                                 const QByteArray& recordPath) {
     CheckOnOwnThread(this, "DrawModel");
     QHash<QString, int> rowOfFile;
@@ -44,33 +68,91 @@ DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedEntry>
         rowOfFile.insert(FolderListing::DecodeName(candidates[size_t(row)].fileName), row);
     const QHash<QString, int> inFolder = rowOfFile;
     Continuation continuation;
+    std::vector<int> takenRows;
+    const size_t before = winners.size();
+    int lastDraw = 0;
     for (size_t i = 0; i < recorded.size(); ++i) {
-        const RecordedEntry& winner = recorded[i];
-        const int row = rowOfFile.value(winner.fileName, -1);
+        const RecordedWinner& line = recorded[i];
+        lastDraw = std::max(lastDraw, line.draw);
+        if (line.Voids()) {
+            // The latest winner of that draw, by the same photo, not yet voided.
+            for (size_t w = winners.size(); w-- > before;) {
+                Winner& winner = winners[w];
+                if (winner.draw == line.draw && !winner.voided &&
+                    FolderListing::DecodeName(winner.entry.fileName) == line.fileName) {
+                    winner.voided = true;
+                    break;
+                }
+            }
+            continue;
+        }
+        const int row = rowOfFile.value(line.fileName, -1);
         if (row >= 0) {
-            continuation.takenRows.push_back(row);
-            rowOfFile.remove(winner.fileName);
-        } else if (!inFolder.contains(winner.fileName)) {
+            takenRows.push_back(row);
+            rowOfFile.remove(line.fileName);
+        } else if (!inFolder.contains(line.fileName)) {
             continuation.photosGone.push_back(i);
         }
-        winners.push_back({winner.name, row >= 0 ? candidates[size_t(row)].fileName : winner.fileName.toUtf8()});
+        const QByteArray fileName = row >= 0 ? candidates[size_t(row)].fileName : line.fileName.toUtf8();
+        winners.push_back({{line.name, fileName}, line.draw, line.prize, false});
     }
-    std::vector<int>& taken = continuation.takenRows;
-    std::sort(taken.begin(), taken.end(), std::greater<>());
-    for (const int row : taken)
+    for (size_t w = before; w < winners.size(); ++w)
+        if (const int prize = PlanIndexOf(winners[w].prize); prize >= 0 && !winners[w].voided)
+            ++taken[size_t(prize)];
+    std::sort(takenRows.begin(), takenRows.end(), std::greater<>());
+    for (const int row : takenRows) {
         candidates.erase(candidates.begin() + row);
+        emit CandidateRemoved(row);
+    }
+    for (size_t w = before; w < winners.size(); ++w) {
+        emit WinnerMoved(-1, int(w));
+        if (winners[w].voided)
+            emit WinnerVoided(int(w));
+    }
     drawNumber = std::max(drawNumber, lastDraw);
     record.ContinueIn(recordPath);
     return continuation;
 }
 
+bool DrawModel::MayVoid(int winner) const {
+    return stopRequested && winner >= 0 && winner < int(winners.size()) && !winners[size_t(winner)].voided;
+}
+
+// The place is free at once, so that the next Start redraws it; the lists
+// show the void once the record on disk has it.
+void DrawModel::Void(int winner) {
+    CheckOnOwnThread(this, "DrawModel");
+    if (!MayVoid(winner))
+        return;
+    Winner& voided = winners[size_t(winner)];
+    voided.voided = true;
+    if (const int prize = PlanIndexOf(voided.prize); prize >= 0)
+        --taken[size_t(prize)];
+    OpenRecordThread();
+    recordThread->RunThenReply(
+        this,
+        [this, voided] {
+            return record.Append(voided.draw, voided.entry.name, voided.entry.fileName, voided.prize,
+                                 QString::fromUtf8(WinnerRecord::kVoided));
+        },
+        [this, winner, number = voided.draw](const Result<void>& recorded) {
+            if (!recorded.Ok())
+                SayOnStderr("void of the winner of draw " + QByteArray::number(number) +
+                            " not recorded: " + recorded.Error().text.toUtf8());
+            emit WinnerVoided(winner);
+        });
+}
+
 void DrawModel::Start() {
     CheckOnOwnThread(this, "DrawModel");
+    if (AllPrizesDrawn() || !stopRequested)
+        return;
     photos.Open();
     OpenRecordThread();
     ++drawNumber;
     stopRequested = false;
     endedByFailure = false;
+    drawPrize = CurrentPrize();
     // Only a Stop changes the candidates, and a draw runs until its Stop:
     // the count holds for the whole draw.
     history = CycleHistory(int32_t(candidates.size()));
@@ -196,6 +278,8 @@ void DrawModel::Painted(ShowTag tag) {
 
 void DrawModel::Stop() {
     CheckOnOwnThread(this, "DrawModel");
+    if (stopRequested)
+        return;
     stopRequested = true;
     EndFlipping();
     // What the audience saw stays: a photo shown but not yet painted is
@@ -218,15 +302,22 @@ void DrawModel::DecideWinner() {
         return;
     const int row = painted.tag.index;
     const Entry winner = candidates[size_t(row)];
+    const QString prize = drawPrize ? plan.prizes[size_t(*drawPrize)].name : QString();
+    if (drawPrize)
+        ++taken[size_t(*drawPrize)];
     candidates.erase(candidates.begin() + row);
-    winners.push_back(winner);
+    const int index = int(winners.size());
+    winners.push_back({winner, drawNumber, prize, false});
     // A winner not recorded is listed all the same: the room saw them win.
     recordThread->RunThenReply(
-        this, [this, number = drawNumber, winner] { return record.Append(number, winner.name, winner.fileName); },
-        [this, number = drawNumber, row, winner](const Result<void>& recorded) {
+        this,
+        [this, number = drawNumber, winner, prize] {
+            return record.Append(number, winner.name, winner.fileName, prize);
+        },
+        [this, number = drawNumber, row, index](const Result<void>& recorded) {
             if (!recorded.Ok())
                 SayOnStderr("winner of draw " + QByteArray::number(number) +
                             " not recorded: " + recorded.Error().text.toUtf8());
-            emit WinnerMoved(row, winner.name, winner.fileName);
+            emit WinnerMoved(row, index);
         });
 }

@@ -2,6 +2,7 @@
 
 #include "CycleHistory.h"
 #include "DrawRandom.h"
+#include "PrizePlan.h"
 #include "WinnerRecord.h"
 #include "base/TaskPool.h"
 #include "photo/LoadOutcome.h"
@@ -22,6 +23,7 @@
 
 class PreciseTimer;
 struct ReadyPhoto;
+struct RecordedWinner;
 
 // The raffle itself: who is still a candidate and who has won, and the draw
 // between Start and Stop. A draw flips the candidates' photos in random
@@ -31,8 +33,14 @@ struct ReadyPhoto;
 // Threads: the model and everything in it belong to the window thread,
 // which makes, uses and destroys it (asserted). The photos are made ready on
 // the photo source's pool and come back to the window thread; each winner
-// is written to the record, and synced, on a thread of the record's own,
-// and moves in the lists once it is on disk.
+// and each void is written to the record, and synced, on a thread of the
+// record's own, and the lists change once it is on disk.
+//
+// The lists are views of the model: they change on its signals alone.
+//
+// With a prize plan, each draw is for the current prize, the first in the
+// plan with a place still free; a void frees its winner's place again, so
+// that the next draw redraws it.
 class DrawModel : public QObject {
     Q_OBJECT
 public:
@@ -59,35 +67,59 @@ public:
     DrawModel(const QByteArray& photoFolder, PhotoSource& photos, Seams seams, QObject* parent = nullptr);
     ~DrawModel() override;
 
+    // The prizes drawn for, in order; none (the default) draws without
+    // prizes. Set before the first Start and before ContinueFrom.
+    void UsePlan(PrizePlan prizePlan);
+    const PrizePlan& Plan() const { return plan; }
+
+    // Appends a candidate (CandidateAdded); a failure a view raises on
+    // the signal passes through, and the candidate is not added.
     void AddCandidate(const Entry& entry);
 
-    // A winner as the record on disk has it: the photo's file name as text.
-    struct RecordedEntry {
-        QString name;
-        QString fileName;
+    struct Winner {
+        Entry entry;
+        int draw = 0;
+        QString prize;  // empty without a plan
+        bool voided = false;
     };
+
     struct Continuation {
-        // The candidate rows taken out, from the last to the first.
-        std::vector<int> takenRows;
         // The places in recorded of the winners whose photos are not in
         // the folder, in order.
         std::vector<size_t> photosGone;
     };
     // Goes on with the raffle recorded at recordPath: its winners become
-    // the winners, in its order, and each whose photo is a candidate stops
-    // being one (matched by the file name as the folder listing reads it);
-    // a winner whose photo is gone is a winner all the same. Draws are
-    // numbered on from lastDraw, and winners go on into the same record.
-    Continuation ContinueFrom(const std::vector<RecordedEntry>& recorded, int lastDraw, const QByteArray& recordPath);
+    // the winners, in its order, with the prizes they won, and each whose
+    // photo is a candidate stops being one (matched by the file name as the
+    // folder listing reads it); a winner whose photo is gone is a winner all
+    // the same. A void line voids the winner of its draw. Places taken count
+    // the winners not voided; a recorded prize the plan no longer has stays
+    // with its winners and takes no place. Draws are numbered on from the
+    // record's last, and winners go on into the same record.
+    Continuation ContinueFrom(const std::vector<RecordedWinner>& recorded, const QByteArray& recordPath);
     const std::vector<Entry>& Candidates() const { return candidates; }
-    const std::vector<Entry>& Winners() const { return winners; }
+    const std::vector<Winner>& Winners() const { return winners; }
+
+    // The plan's prize the next draw is for: the first with a place free;
+    // nothing without a plan, or when every place is taken.
+    std::optional<int> CurrentPrize() const;
+    // The winners not voided of the plan's prize-th prize.
+    int PlacesTaken(int prize) const { return taken[size_t(prize)]; }
+    // With a plan, every place is taken: there is nothing to draw for.
+    bool AllPrizesDrawn() const { return !plan.Empty() && !CurrentPrize(); }
+    // Between draws, a winner not voided yet may be voided.
+    bool MayVoid(int winner) const;
+    // Voids the winner-th winner: its place is free again and the next draw
+    // redraws it; the person is not a candidate again. The void goes to the
+    // record, synced, before WinnerVoided. Does nothing where !MayVoid.
+    void Void(int winner);
 
     // Starts the next draw; with no candidates it shows nothing until its
-    // Stop. Raises "Thread creation error: %s" and changes nothing when the
+    // Stop. Does nothing when every prize is drawn. Raises "Thread creation error: %s" and changes nothing when the
     // threads it needs cannot be made.
     void Start();
     // Ends the draw: the photo painted last stays on display, and its
-    // candidate wins.
+    // candidate wins the draw's prize.
     void Stop();
     bool Drawing() const { return !stopRequested; }
 
@@ -103,9 +135,16 @@ signals:
     void PhotoChosen(std::shared_ptr<const ReadyPhoto> photo, ShowTag tag);
     // A photo was put on display: which draw, which candidate, which file.
     void PhotoShown(int draw, int index, const QByteArray& fileName);
-    // The winner, at candidateRow of the candidate list as the views show
-    // it, is in the record and goes to the end of the winner list.
-    void WinnerMoved(int candidateRow, const QString& name, const QByteArray& fileName);
+    // A candidate was appended to the candidates.
+    void CandidateAdded(const QString& name, const QByteArray& fileName);
+    // The candidate at row left the candidates: a winner of a raffle gone on with.
+    void CandidateRemoved(int row);
+    // Winners()[winner] is in the record and joins the winners; it leaves
+    // the candidates from candidateRow, as the views show them (-1: it was
+    // no candidate, a restart's winner).
+    void WinnerMoved(int candidateRow, int winner);
+    // Winners()[winner]'s void is in the record (or a restart's record had it).
+    void WinnerVoided(int winner);
     // A failure for the operator to read.
     void FailureToReport(const QString& text);
 
@@ -130,6 +169,7 @@ private:
     void EndFlipping();
     void DecideWinner();
     void OpenRecordThread();
+    int PlanIndexOf(const QString& prize) const;
 
     const QByteArray photoFolder;
     PhotoSource& photos;
@@ -137,7 +177,10 @@ private:
     const Pace pace;
     const TaskPool::ThreadStarter startThread;
     std::vector<Entry> candidates;
-    std::vector<Entry> winners;
+    std::vector<Winner> winners;
+    PrizePlan plan;
+    std::vector<int> taken;     // per prize of the plan
+    std::optional<int> drawPrize;  // the prize of the draw running or last run
 
     int drawNumber = 0;
     bool stopRequested = true;    // no draw is wanted: before the first Start, and after each Stop

@@ -1,135 +1,19 @@
 #include "RecordReader.h"
 
+#include "SpreadsheetCsv.h"
 #include "WinnerRecord.h"
-#include "base/FileDescriptor.h"
 #include "base/Gb18030.h"
 
-#include <QStringDecoder>
-
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+using Line = SpreadsheetCsv::Line;
+using Fault = SpreadsheetCsv::Fault;
 
-// A stray quote makes a quoted field run to the end of the file, and reading
-// goes back to the line after the quote's. After this many, quoted fields
-// end at the line's end, so that a file full of stray quotes is read in a
-// few passes, not one pass per line.
-constexpr int kRewindsAtMost = 8;
-
-enum class Fault { None, CutShort, OpenQuote };
-
-// One record of the file, its fields as bytes with the quoting undone.
-// Quotes, commas and line ends never occur inside a UTF-8 or GB18030
-// character, so the file is split before it is decoded.
-struct RawRecord {
-    int line = 0;  // the line it starts on, from 1
-    QList<QByteArray> fields;
-    Fault fault = Fault::None;
-    // Where its last quoted field opened, and on which line.
-    qsizetype quotePos = 0;
-    int quoteLine = 0;
-};
-
-bool IsLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
-
-// Where the line end at pos ends: CRLF, LF and a lone CR are one line end
-// each (a lone CR from old Mac spreadsheets).
-qsizetype PastLineEnd(const QByteArray& bytes, qsizetype pos) {
-    if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n')
-        return pos + 2;
-    return pos + 1;
-}
-
-// Reads the record at pos into record and returns where the next one starts.
-// As spreadsheet programs do, a quote opens a quoted field only at the
-// field's start, and text after a closing quote is kept.
-qsizetype ReadRecord(const QByteArray& bytes, qsizetype pos, bool quotesSpanLines, RawRecord* record, int* line) {
-    QByteArray field;
-    bool fieldStart = true;
-    bool quoted = false;
-    while (pos < bytes.size()) {
-        const char c = bytes[pos];
-        if (quoted && c == '"') {
-            quoted = pos + 1 < bytes.size() && bytes[pos + 1] == '"';
-            if (quoted)
-                field += '"';
-            pos += quoted ? 2 : 1;
-        } else if (IsLineEnd(c) && (!quoted || !quotesSpanLines)) {
-            record->fields << field;
-            record->fault = quoted ? Fault::OpenQuote : Fault::None;
-            ++*line;
-            return PastLineEnd(bytes, pos);
-        } else if (IsLineEnd(c)) {
-            const qsizetype next = PastLineEnd(bytes, pos);
-            field += bytes.mid(pos, next - pos);
-            ++*line;
-            pos = next;
-        } else if (c == ',' && !quoted) {
-            record->fields << field;
-            field.clear();
-            fieldStart = true;
-            ++pos;
-            continue;
-        } else {
-            if (c == '"' && fieldStart) {
-                quoted = true;
-                record->quotePos = pos;
-                record->quoteLine = *line;
-            } else {
-                field += c;
-            }
-            ++pos;
-        }
-        fieldStart = false;
-    }
-    record->fields << field;
-    record->fault = quoted ? Fault::OpenQuote : Fault::CutShort;
-    return pos;
-}
-
-std::vector<RawRecord> SplitRecords(const QByteArray& bytes, qsizetype pos) {
-    std::vector<RawRecord> records;
-    int line = 1;
-    int rewinds = 0;
-    while (pos < bytes.size()) {
-        RawRecord record;
-        record.line = line;
-        const bool quotesSpanLines = rewinds < kRewindsAtMost;
-        pos = ReadRecord(bytes, pos, quotesSpanLines, &record, &line);
-        if (record.fault == Fault::OpenQuote) {
-            // Go back to the line after the quote's: the lines it took in
-            // may be whole records of their own.
-            qsizetype lineEnd = record.quotePos;
-            while (lineEnd < bytes.size() && !IsLineEnd(bytes[lineEnd]))
-                ++lineEnd;
-            if (lineEnd == bytes.size())
-                record.fault = Fault::CutShort;  // opened on the last line, which never ended
-            pos = lineEnd == bytes.size() ? lineEnd : PastLineEnd(bytes, lineEnd);
-            line = record.quoteLine + 1;
-            rewinds += quotesSpanLines;
-        }
-        records.push_back(std::move(record));
-    }
-    return records;
-}
-
-bool IsBlank(const RawRecord& record) {
-    if (record.fault == Fault::OpenQuote)
-        return false;
-    for (const QByteArray& field : record.fields)
-        if (!field.trimmed().isEmpty())
-            return false;
-    return true;  // an empty line, or a spreadsheet's empty row: ",,,"
-}
+constexpr int kNameField = 2;
 
 // The draw's number, or 0 when the field holds none.
 int DrawNumber(const QByteArray& field) {
@@ -147,7 +31,7 @@ int DrawNumber(const QByteArray& field) {
 
 // The header is the first line, when it starts with no time and holds no
 // draw number: the program's own, or one a person wrote in its place.
-bool IsHeader(const RawRecord& record) {
+bool IsHeader(const Line& record) {
     const QByteArray& time = record.fields[0];
     const bool startsWithTime = !time.isEmpty() && time[0] >= '0' && time[0] <= '9';
     return !startsWithTime && (record.fields.size() < 2 || DrawNumber(record.fields[1]) == 0);
@@ -160,10 +44,24 @@ bool NamesAPhoto(const QByteArray& fileName) {
     return fileName.trimmed().toLower().endsWith(".jpg");
 }
 
-const char* Problem(const RawRecord& record) {
-    const bool whole = record.fields.size() >= 4 && DrawNumber(record.fields[1]) != 0 && NamesAPhoto(record.fields[3]);
-    // A last line that lacks only its line end holds its winner whole.
-    if (record.fault == Fault::CutShort && !whole)
+// Whether a last line that lacks only its line end holds its winner whole:
+// up to the file name in a record from before prizes; in a record of six
+// columns (sixColumns), up to a status that the program writes, since a
+// cut may end the line after the file name, in the prize or in the status.
+bool WholeButForLineEnd(const Line& record, bool sixColumns) {
+    const QList<QByteArray>& fields = record.fields;
+    if (fields.size() < 4 || DrawNumber(fields[1]) == 0 || !NamesAPhoto(fields[3]))
+        return false;
+    if (fields.size() < 6)
+        return fields.size() == 4 && !sixColumns;
+    if (fields.size() != 6 || fields[5].isEmpty())
+        return true;
+    const QString voided = QString::fromUtf8(WinnerRecord::kVoided);
+    return QString::fromUtf8(fields[5]) == voided || Gb18030::Decode(fields[5]) == voided;
+}
+
+const char* Problem(const Line& record, bool sixColumns) {
+    if (record.fault == Fault::CutShort && !WholeButForLineEnd(record, sixColumns))
         return "cut short";
     if (record.fault == Fault::OpenQuote)
         return "unterminated quote";
@@ -178,154 +76,6 @@ const char* Problem(const RawRecord& record) {
     return nullptr;
 }
 
-bool IsAscii(const QByteArray& bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-std::optional<QString> FromUtf8(const QByteArray& bytes) {
-    // Each field by itself, a leading U+FEFF kept as the character it is.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    return text;
-}
-
-// The byte that a character stands for where a spreadsheet program read
-// the file as Latin-1 or Windows-1252, or -1 where it stands for none.
-int CodePageByte(char16_t c) {
-    if (c < 0x100)
-        return c;  // ASCII and Latin-1, and the C1 controls as Latin-1 reads 0x80 to 0x9F
-    // Windows-1252's characters in 0x80 to 0x9F, from 0x80; 0 where it defines none.
-    static constexpr char16_t kWindows1252[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i) {
-        if (kWindows1252[i] == c)
-            return 0x80 + i;
-        // LibreOffice keeps the five bytes Windows-1252 leaves undefined as
-        // private-use characters, U+F100 on from the byte.
-        if (kWindows1252[i] == 0 && c == 0xF180 + i)
-            return 0x80 + i;
-    }
-    return -1;
-}
-
-// The bytes a text read as Latin-1 or Windows-1252 was read from, or
-// nothing where a character stands for no byte.
-std::optional<QByteArray> CodePageBytes(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text) {
-        const int byte = CodePageByte(c.unicode());
-        if (byte < 0)
-            return std::nullopt;
-        bytes += char(byte);
-    }
-    return bytes;
-}
-
-// A line of the program's own UTF-8 that a spreadsheet program read as
-// Latin-1 or Windows-1252 and saved as UTF-8 again: 张 (E5 BC A0) came
-// back as "å¼ ". The original when every field's characters stand for
-// bytes that are valid UTF-8 and at least one of them is not ASCII; a
-// plain ASCII or Western line (José's é alone is no valid UTF-8) is left
-// as it is.
-std::optional<QStringList> Undoubled(const QStringList& fields) {
-    QStringList originals;
-    bool multiByte = false;
-    for (const QString& field : fields) {
-        const std::optional<QByteArray> bytes = CodePageBytes(field);
-        if (!bytes)
-            return std::nullopt;
-        const std::optional<QString> original = FromUtf8(*bytes);
-        if (!original)
-            return std::nullopt;
-        multiByte = multiByte || !IsAscii(*bytes);
-        originals << *original;
-    }
-    if (!multiByte)
-        return std::nullopt;
-    return originals;
-}
-
-// The record's fields as GB18030 text, each nothing where it is not valid.
-std::vector<std::optional<QString>> FromGb18030(const RawRecord& record) {
-    std::vector<std::optional<QString>> texts;
-    for (const QByteArray& field : record.fields)
-        texts.push_back(IsAscii(field) ? std::optional<QString>(QString::fromLatin1(field)) : Gb18030::Decode(field));
-    return texts;
-}
-
-bool IsIdeograph(QChar c) {
-    return (c >= QChar(0x4E00) && c <= QChar(0x9FFF)) || (c >= QChar(0x3400) && c <= QChar(0x4DBF));
-}
-
-// A GBK line whose bytes are valid UTF-8 by chance: the common Chinese
-// characters' two bytes often make a two-byte UTF-8 sequence (卢, C2 AC,
-// reads as ¬). So, when the line also reads as GB18030, in nothing but
-// ideographs beyond ASCII, while as UTF-8 it holds nothing beyond two-byte
-// sequences and its name no ASCII letter (Zoë's name keeps its o).
-bool IsGbkByChance(const QStringList& utf8, const std::vector<std::optional<QString>>& gb18030) {
-    for (const QString& field : utf8)
-        for (const QChar c : field)
-            if (c.unicode() >= 0x800)
-                return false;
-    for (const QChar c : utf8[2])
-        if (c.unicode() < 0x80 && c.isLetter())
-            return false;
-    bool ideographs = false;
-    for (const std::optional<QString>& field : gb18030) {
-        if (!field)
-            return false;
-        for (const QChar c : *field) {
-            if (c.unicode() >= 0x80 && !IsIdeograph(c))
-                return false;
-            ideographs = ideographs || c.unicode() >= 0x80;
-        }
-    }
-    return ideographs;
-}
-
-// The record's fields as text, in the line's own encoding: UTF-8 where the
-// whole line is valid UTF-8, GB18030 otherwise, line by line, since a
-// record saved as GBK in a spreadsheet program and appended to in UTF-8 by
-// an older version of the program holds both. In a file that holds lines
-// of GB18030 (gb18030Lines), a line that reads as both and looks like GBK
-// by chance is GB18030. A field valid in neither is nothing.
-std::vector<std::optional<QString>> DecodeFields(const RawRecord& record, bool gb18030Lines) {
-    QStringList utf8;
-    for (const QByteArray& field : record.fields) {
-        const std::optional<QString> text = FromUtf8(field);
-        if (!text)
-            return FromGb18030(record);
-        utf8 << *text;
-    }
-    if (const std::optional<QStringList> originals = Undoubled(utf8))
-        utf8 = *originals;
-    else if (gb18030Lines)
-        if (std::vector<std::optional<QString>> gb18030 = FromGb18030(record); IsGbkByChance(utf8, gb18030))
-            return gb18030;
-    return {utf8.begin(), utf8.end()};
-}
-
-// Whether any whole line of records is GB18030 for certain: not plain ASCII
-// and no valid UTF-8.
-bool HoldsGb18030(const std::vector<RawRecord>& records) {
-    for (const RawRecord& record : records) {
-        if (record.fault != Fault::None)
-            continue;
-        const QByteArray bytes = record.fields.join(',');
-        if (!IsAscii(bytes) && !FromUtf8(bytes))
-            return true;
-    }
-    return false;
-}
-
 // Undoes the writer's guard against formulas: the apostrophe it puts
 // before a field that would start one.
 QString WithoutFormulaGuard(const QString& text) {
@@ -334,78 +84,57 @@ QString WithoutFormulaGuard(const QString& text) {
     return text;
 }
 
-Failure Unreadable(int error) {
-    return {QString::fromLocal8Bit(std::strerror(error)), error};
-}
-
 }  // namespace
 
+bool RecordedWinner::Voids() const {
+    return status.trimmed() == QString::fromUtf8(WinnerRecord::kVoided);
+}
+
 RecordReading RecordReader::Parse(const QByteArray& bytes) {
-    const bool marked = bytes.startsWith(kByteOrderMark);
-    const std::vector<RawRecord> records = SplitRecords(bytes, marked ? qsizetype(sizeof kByteOrderMark - 1) : 0);
-    const bool gb18030Lines = HoldsGb18030(records);
+    const SpreadsheetCsv csv(bytes);
+    // Written since prizes, or by a spreadsheet program that saved every
+    // line as wide as the widest.
+    const bool sixColumns = std::any_of(csv.Lines().begin(), csv.Lines().end(), [](const Line& record) {
+        return record.fault == Fault::None && record.fields.size() >= 6;
+    });
 
     RecordReading reading;
     bool first = true;
-    for (const RawRecord& record : records) {
-        if (IsBlank(record))
+    for (const Line& record : csv.Lines()) {
+        if (record.Blank())
             continue;
         const bool header = first && IsHeader(record);
-        const bool firstLine = first;
         first = false;
         if (header)
             continue;
-        const char* problem = Problem(record);
-        std::optional<QString> time, name, fileName;
+        const char* problem = Problem(record, sixColumns);
+        std::optional<QString> time, name, fileName, prize = QString(), status = QString();
         if (!problem) {
-            const std::vector<std::optional<QString>> texts = DecodeFields(record, gb18030Lines);
+            const std::vector<std::optional<QString>> texts = csv.Texts(record, kNameField);
             time = texts[0];
             name = texts[2];
             fileName = texts[3];
-            if (!time || !name || !fileName)
+            if (texts.size() > 4)
+                prize = texts[4];
+            if (texts.size() > 5)
+                status = texts[5];
+            if (!time || !name || !fileName || !prize || !status)
                 problem = "not valid text";
         }
         if (problem) {
-            reading.skipped << QStringLiteral("line %1: %2").arg(record.line).arg(QLatin1String(problem));
+            reading.skipped << QStringLiteral("line %1: %2").arg(record.number).arg(QLatin1String(problem));
             continue;
         }
-        // The byte-order mark of a record read as Latin-1 and saved again
-        // comes back as a character before its first line's time.
-        if (firstLine && time->startsWith(QChar(0xFEFF)))
-            time->remove(0, 1);
-        reading.winners.push_back({record.line, *time, DrawNumber(record.fields[1]), WithoutFormulaGuard(*name),
-                                   WithoutFormulaGuard(*fileName)});
+        reading.winners.push_back({record.number, *time, DrawNumber(record.fields[1]), WithoutFormulaGuard(*name),
+                                   WithoutFormulaGuard(*fileName), WithoutFormulaGuard(*prize),
+                                   WithoutFormulaGuard(*status)});
     }
     return reading;
 }
 
 Result<RecordReading> RecordReader::Read(const QByteArray& path) {
-    // Not blocking: a named pipe in the record's place would otherwise hold
-    // the start for good.
-    const FileDescriptor file(open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.Get() < 0)
-        return errno == ENOENT ? Result<RecordReading>(RecordReading()) : Unreadable(errno);
-    struct stat st;
-    if (fstat(file.Get(), &st) != 0)
-        return Unreadable(errno);
-    if (!S_ISREG(st.st_mode))
-        return Failure{QStringLiteral("not a regular file")};
-
-    // To the end, not to the size fstat told: the record may grow meanwhile.
-    constexpr qsizetype kChunk = 64 * 1024;
-    QByteArray bytes;
-    for (;;) {
-        const qsizetype done = bytes.size();
-        bytes.resize(done + kChunk);
-        const ssize_t n = read(file.Get(), bytes.data() + done, size_t(kChunk));
-        const int error = errno;
-        bytes.resize(done + qMax<ssize_t>(n, 0));
-        if (n < 0 && error == EINTR)
-            continue;
-        if (n < 0)
-            return Unreadable(error);
-        if (n == 0)
-            break;
-    }
-    return Parse(bytes);
+    Result<QByteArray> bytes = SpreadsheetCsv::ReadFile(path);
+    if (!bytes.Ok())
+        return bytes.Error().code == ENOENT ? Result<RecordReading>(RecordReading()) : bytes.Error();
+    return Parse(bytes.Value());
 }

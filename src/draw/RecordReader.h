@@ -15,6 +15,12 @@ struct RecordedWinner {
     int draw = 0;
     QString name;
     QString fileName;  // the photo's file name as text
+    QString prize;     // empty without a prize plan, and in a record from before prizes
+    QString status;    // empty for a win
+
+    // Whether the line takes the win of the winner of draw back: the winner
+    // is no candidate, and the place is free again.
+    bool Voids() const;
 };
 
 // What a winner record holds: its winners in the file's order, and for each
@@ -29,7 +35,8 @@ struct RecordReading {
 // spreadsheet program saves it again: UTF-8 with or without a byte-order
 // mark, or GBK, line by line; UTF-8 read as Latin-1 and saved as UTF-8
 // again; CRLF, LF or CR line ends; fields quoted or not; the header line
-// there or not. A line cut short at the end (a crash while writing)
+// there or not; lines of four fields (before prizes), or of six, also
+// under a four-column header, and any fields after the sixth passed over. A line cut short at the end (a crash while writing)
 // or damaged is passed over and named in skipped. Holds no state: any
 // thread.
 class RecordReader {

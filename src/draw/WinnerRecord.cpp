@@ -254,9 +254,11 @@ void WinnerRecord::ContinueIn(const QByteArray& path) {
         fallbackPath = path;
 }
 
-Result<void> WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName) {
+Result<void> WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName, const QString& prize,
+                                  const QString& status) {
     const QString line = Timestamp(QDateTime::currentDateTime()) + u',' + QString::number(drawNumber) + u',' +
-                         TextField(name) + u',' + TextField(FolderListing::DecodeName(fileName));
+                         TextField(name) + u',' + TextField(FolderListing::DecodeName(fileName)) + u',' +
+                         TextField(prize) + u',' + TextField(status);
     if (fallbackPath.isEmpty()) {
         const QByteArray path = photoFolder + kFileName;
         photoFolderError = AppendLine(path, line);

@@ -16,7 +16,13 @@ class QDateTime;
 class WinnerRecord {
 public:
     static constexpr char kFileName[] = "winners.csv";
-    static constexpr char kHeader[] = "时间,轮次,姓名,文件名";
+    // A record begun by an older version keeps its four-column header: the
+    // lines appended to it have six fields all the same, which spreadsheet
+    // programs show in columns of their own, and the reader takes.
+    static constexpr char kHeader[] = "时间,轮次,姓名,文件名,奖项,状态";
+    // The status of a line that takes a winner's win back: the time is the
+    // voiding's, the rest the winner's line as it was.
+    static constexpr char kVoided[] = "作废";
     // What a spreadsheet program reads as the start of a formula: a name or
     // file name that starts with one is written after an apostrophe.
     static constexpr char kFormulaStarts[] = "=+-@\t\r";
@@ -27,10 +33,13 @@ public:
     WinnerRecord& operator=(const WinnerRecord&) = delete;
 
     // Appends the winner of draw drawNumber, named name, whose photo is the
-    // file fileName, and syncs the line to disk before returning. Blocks on
-    // nothing but the disk. When neither place takes the line, gives why
-    // for each, on one line with no name in it (names may hold line breaks).
-    Result<void> Append(int drawNumber, const QString& name, const QByteArray& fileName);
+    // file fileName, who won prize (empty without a prize plan), with the
+    // line's status (empty for a win, kVoided for a void), and syncs the
+    // line to disk before returning. Blocks on nothing but the disk. When
+    // neither place takes the line, gives why for each, on one line with no
+    // name in it (names may hold line breaks).
+    Result<void> Append(int drawNumber, const QString& name, const QByteArray& fileName, const QString& prize = {},
+                        const QString& status = {});
 
     // Where the last line went (empty before the first).
     QByteArray Path() const;

@@ -14,6 +14,12 @@
 
 namespace {
 
+// What a row carries besides its text.
+constexpr int kFileNameRole = Qt::UserRole;
+constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kHeadingRole = Qt::UserRole + 2;
+constexpr int kStruckRole = Qt::UserRole + 3;
+
 int& RowLimit() {
     static int limit = INT_MAX;
     return limit;
@@ -34,8 +40,17 @@ public:
         const QPalette& pal = option.palette;
         if (selected)
             painter->fillRect(option.rect, pal.color(QPalette::Active, QPalette::Highlight));
-        painter->setFont(option.font);
-        painter->setPen(pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text));
+        QFont font = option.font;
+        QColor pen = pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+        if (index.data(kHeadingRole).toBool()) {
+            font.setBold(true);
+        } else if (index.data(kStruckRole).toBool()) {
+            font.setStrikeOut(true);
+            if (!selected)
+                pen = pal.color(QPalette::Disabled, QPalette::Text);
+        }
+        painter->setFont(font);
+        painter->setPen(pen);
         painter->drawText(option.rect.adjusted(Indent(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           index.data().toString());
         if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active)) {
@@ -101,12 +116,56 @@ void ListBox::SetScale(qreal k) {
 }
 
 void ListBox::Append(const QString& text, const QByteArray& fileName) {
+    InsertAt(count(), text, fileName);
+}
+
+void ListBox::InsertAt(int row, const QString& text, const QByteArray& fileName, int key) {
     if (count() >= RowLimit())
         Failure{QStringLiteral("Unable to insert a line")}.Raise();
     auto* item = new QListWidgetItem(text);
     if (!fileName.isNull())
-        item->setData(Qt::UserRole, fileName);
-    addItem(item);
+        item->setData(kFileNameRole, fileName);
+    if (key >= 0)
+        item->setData(kKeyRole, key);
+    insertItem(row, item);
+}
+
+void ListBox::InsertHeading(int row, const QString& text) {
+    if (count() >= RowLimit())
+        Failure{QStringLiteral("Unable to insert a line")}.Raise();
+    auto* item = new QListWidgetItem(text);
+    item->setData(kHeadingRole, true);
+    // Neither selectable nor a stop for the arrow keys.
+    item->setFlags(Qt::NoItemFlags);
+    insertItem(row, item);
+}
+
+bool ListBox::IsHeading(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it && it->data(kHeadingRole).toBool();
+}
+
+void ListBox::StrikeThrough(int row) {
+    if (QListWidgetItem* it = item(row))
+        it->setData(kStruckRole, true);
+}
+
+bool ListBox::IsStruckThrough(int row) const {
+    const QListWidgetItem* it = item(row);
+    return it && it->data(kStruckRole).toBool();
+}
+
+int ListBox::KeyAt(int row) const {
+    const QListWidgetItem* it = item(row);
+    const QVariant key = it ? it->data(kKeyRole) : QVariant();
+    return key.isValid() ? key.toInt() : -1;
+}
+
+int ListBox::RowOfKey(int key) const {
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->data(kKeyRole) == key)
+            return row;
+    return -1;
 }
 
 void ListBox::DeleteAt(int index) {
@@ -126,7 +185,7 @@ QString ListBox::TextAt(int index) const {
 
 QByteArray ListBox::FileNameAt(int index) const {
     const QListWidgetItem* it = item(index);
-    return it ? it->data(Qt::UserRole).toByteArray() : QByteArray();
+    return it ? it->data(kFileNameRole).toByteArray() : QByteArray();
 }
 
 int ListBox::SelectedIndex() const {
@@ -148,7 +207,7 @@ void ListBox::ForgetLetters() {
 
 bool ListBox::SelectByPrefix(const QString& prefix) {
     for (int row = 0; row < count(); ++row) {
-        if (item(row)->text().startsWith(prefix, Qt::CaseInsensitive)) {
+        if (!IsHeading(row) && item(row)->text().startsWith(prefix, Qt::CaseInsensitive)) {
             SelectRow(row);
             return true;
         }
@@ -178,8 +237,12 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         typed.chop(1);
         lastLetter.start();
         if (typed.isEmpty() || !SelectByPrefix(typed)) {
-            if (count() > 0)
-                SelectRow(0);
+            for (int row = 0; row < count(); ++row) {
+                if (!IsHeading(row)) {
+                    SelectRow(row);
+                    break;
+                }
+            }
         }
         return;
     case Qt::Key_PageUp:

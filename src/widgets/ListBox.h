@@ -13,7 +13,10 @@ class QLabel;
 // are cut off and shown whole in a hint while the mouse is over them.
 // Typing selects by the first letters of an entry (type-to-find).
 //
-// Each entry may carry the exact bytes of the file name it was listed from.
+// Each entry may carry the exact bytes of the file name it was listed from,
+// and a key of its owner's. A heading row names the rows after it: it is
+// never selected, and typing never finds it. An entry may be struck
+// through (greyed, a line through it), and stays in the list.
 class ListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -25,6 +28,14 @@ public:
     // Appends as the last row; raises "Unable to insert a line" when the
     // list cannot take another row.
     void Append(const QString& text, const QByteArray& fileName = {});
+    // Inserts an entry before row (Count(): at the end); raises as Append.
+    void InsertAt(int row, const QString& text, const QByteArray& fileName = {}, int key = -1);
+    void InsertHeading(int row, const QString& text);
+    bool IsHeading(int row) const;
+    void StrikeThrough(int row);
+    bool IsStruckThrough(int row) const;
+    int KeyAt(int row) const;
+    int RowOfKey(int key) const;
     // Deletes the row at index, then selects the same position again (or
     // the new last row) if a row was selected before.
     void DeleteAt(int index);

@@ -1,5 +1,6 @@
 #include "RaffleWindow.h"
 
+#include "VoidQuestion.h"
 #include "desktop/Application.h"
 #include "desktop/FolderListing.h"
 #include "desktop/FontSubstitutes.h"
@@ -11,12 +12,14 @@
 #include "photo/PhotoView.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/FittingLabel.h"
 #include "widgets/ListBox.h"
 #include "widgets/PngView.h"
 #include "widgets/PushButton.h"
 #include "widgets/TextLabel.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -53,6 +56,7 @@ RaffleWindow::RaffleWindow(const QByteArray& photoFolder, DrawModel::Seams seams
     }
     model = std::make_unique<DrawModel>(photoFolder, *photos, std::move(seams));
     ConnectModel();
+    SetUpVoiding();
     ErrorBox::Guard([this] { ListCandidates(); });
 }
 
@@ -61,9 +65,19 @@ RaffleWindow::~RaffleWindow() = default;
 void RaffleWindow::ConnectModel() {
     connect(model.get(), &DrawModel::PhotoChosen, photoBox, &PhotoView::Show);
     connect(photoBox, &PhotoView::Painted, model.get(), &DrawModel::Painted);
-    connect(model.get(), &DrawModel::WinnerMoved, this, [this](int row, const QString& name, const QByteArray& fileName) {
-        winnerList->Append(name, fileName);
-        candidateList->DeleteAt(row);
+    connect(model.get(), &DrawModel::CandidateAdded, candidateList,
+            [this](const QString& name, const QByteArray& fileName) { candidateList->Append(name, fileName); });
+    connect(model.get(), &DrawModel::CandidateRemoved, candidateList, &ListBox::DeleteAt);
+    connect(model.get(), &DrawModel::WinnerMoved, this, &RaffleWindow::ListWinner);
+    connect(model.get(), &DrawModel::WinnerVoided, this, [this](int winner) {
+        winnerList->StrikeThrough(winnerList->RowOfKey(winner));
+        winnerList->viewport()->update();
+        ShowPrize();
+        // The room sees the entry struck through, not selected; the redraw
+        // is next, and Enter or Space starts it, as before the void.
+        winnerList->clearSelection();
+        if (startStopButton->isEnabled())
+            startStopButton->setFocus();
     });
     connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
     if (loader) {
@@ -89,6 +103,21 @@ QString RaffleWindow::MakerAddress() {
 
 QString RaffleWindow::CreditsLine() {
     return QStringLiteral("photo-raffle 1.0  版权所有");
+}
+
+QString RaffleWindow::PrizeText(const Prize& prize, int taken) {
+    QString text = QStringLiteral("%1 %2/%3").arg(prize.name).arg(taken).arg(prize.places);
+    if (!prize.what.isEmpty())
+        text += u' ' + prize.what;
+    return text;
+}
+
+QString RaffleWindow::AllPrizesDrawnText() {
+    return QStringLiteral("全部奖项已抽完");
+}
+
+QString RaffleWindow::VoidAction() {
+    return QStringLiteral("作废并重抽");
 }
 
 void RaffleWindow::LoadLayout() {
@@ -119,6 +148,11 @@ void RaffleWindow::LoadLayout() {
     makerLink->SetTextColor(QColor(0, 0, 255));
     makerLink->setCursor(Qt::PointingHandCursor);
     startStopButton = Place(new PushButton(this, StartCaption(), QRect(304, 344, 75, 25)));
+    // Between the banner and the photo box, centred over the box; shown
+    // only with a prize plan.
+    prizeBand = Place(new FittingLabel(this, greeting, QRect(189, 91, 311, 35)));
+    prizeBand->SetTextColor(red);
+    prizeBand->hide();
 
     // Both columns carry the form designer's default caption of its first
     // panel ("Panel" and its number); their children always cover it.
@@ -194,43 +228,128 @@ void RaffleWindow::PrepareCaptions() {
     QPainter painter(&aside);
     painter.setFont(startStopButton->font());
     painter.drawText(0, 0, StartCaption() + StopCaption());
+    // The winner list's headings, which first show right after a Stop; the
+    // band prepares its own text.
+    QString headings;
+    for (const Prize& prize : model ? model->Plan().prizes : std::vector<Prize>())
+        headings += prize.name;
+    if (headings.isEmpty())
+        return;
+    QFont heading = winnerList->font();
+    heading.setBold(true);
+    painter.setFont(heading);
+    painter.drawText(0, 0, headings);
 }
 
 void RaffleWindow::ListCandidates() {
     FolderListing::ForEachPhoto(photoFolder, [this](const QByteArray& fileName) {
-        const QString text = FolderListing::EntryText(fileName);
-        candidateList->Append(text, fileName);
-        model->AddCandidate({text, fileName});
+        model->AddCandidate({FolderListing::EntryText(fileName), fileName});
     });
+}
+
+void RaffleWindow::UsePlan(PrizePlan plan) {
+    QStringList texts;
+    for (const Prize& prize : plan.prizes)
+        texts << PrizeText(prize, prize.places);
+    texts << AllPrizesDrawnText();
+    const bool shown = !plan.Empty();
+    model->UsePlan(std::move(plan));
+    prizeBand->setVisible(shown);
+    if (shown)
+        prizeBand->SetTexts(texts);
+    PrepareCaptions();
+    ShowPrize();
+}
+
+// The band and whether Start may be pressed, between draws only: what the
+// room sees of the prize stays put while the photos flip.
+void RaffleWindow::ShowPrize() {
+    if (model->Drawing())
+        return;
+    startStopButton->setEnabled(!model->AllPrizesDrawn());
+    if (model->Plan().Empty())
+        return;
+    const std::optional<int> current = model->CurrentPrize();
+    prizeBand->SetText(current ? PrizeText(model->Plan().prizes[size_t(*current)], model->PlacesTaken(*current))
+                               : AllPrizesDrawnText());
+}
+
+// Winners are listed by prize, each prize's under a heading before its
+// first winner, in the order the prizes were first won; a redraw goes to
+// the end of its prize's winners. Winners without a prize have no heading
+// and come first: without a plan the list is in the order drawn.
+void RaffleWindow::ListWinner(int candidateRow, int winner) {
+    if (candidateRow >= 0)
+        candidateList->DeleteAt(candidateRow);
+    const DrawModel::Winner& won = model->Winners()[size_t(winner)];
+    int after = -1;  // the last row of the winner's prize so far
+    QString group;   // the heading over the row; none over the first rows
+    for (int row = 0; row < winnerList->Count(); ++row) {
+        if (winnerList->IsHeading(row))
+            group = winnerList->TextAt(row);
+        if (group == won.prize)
+            after = row;
+    }
+    if (after < 0 && !won.prize.isEmpty()) {
+        winnerList->InsertHeading(winnerList->Count(), won.prize);
+        after = winnerList->Count() - 1;
+    }
+    winnerList->InsertAt(after + 1, won.entry.name, won.entry.fileName, winner);
+    ShowPrize();
 }
 
 std::vector<RecordedWinner> RaffleWindow::ContinueFrom(const std::vector<RecordedWinner>& recorded,
                                                        const QByteArray& recordPath) {
-    std::vector<DrawModel::RecordedEntry> entries;
-    int lastDraw = 0;
-    for (const RecordedWinner& winner : recorded) {
-        entries.push_back({winner.name, winner.fileName});
-        lastDraw = std::max(lastDraw, winner.draw);
-    }
-    const DrawModel::Continuation continuation = model->ContinueFrom(entries, lastDraw, recordPath);
-    for (const int row : continuation.takenRows)
-        candidateList->DeleteAt(row);
-    for (const DrawModel::Entry& winner : model->Winners())
-        winnerList->Append(winner.name, winner.fileName);
+    const DrawModel::Continuation continuation = model->ContinueFrom(recorded, recordPath);
     std::vector<RecordedWinner> photosGone;
     for (const size_t i : continuation.photosGone)
         photosGone.push_back(recorded[i]);
+    ShowPrize();
     return photosGone;
 }
 
 void RaffleWindow::StartOrStop() {
-    if (startStopButton->text() == StartCaption()) {
+    if (!model->Drawing()) {
+        if (model->AllPrizesDrawn())
+            return;
+        ShowPrize();
         model->Start();
         startStopButton->setText(StopCaption());
     } else {
         startStopButton->setText(StartCaption());
         model->Stop();
+        ShowPrize();
     }
+}
+
+void RaffleWindow::SetUpVoiding() {
+    auto* voidKey = new QShortcut(QKeySequence(Qt::Key_Delete), winnerList, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(voidKey, &QShortcut::activated, this, [this] { ErrorBox::Guard([this] { VoidSelectedWinner(); }); });
+    winnerList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(winnerList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const int row = winnerList->indexAt(pos).row();
+        if (model->Drawing() || row < 0 || !model->MayVoid(winnerList->KeyAt(row)))
+            return;
+        winnerList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        QMenu menu(this);
+        const QAction* voidAction = menu.addAction(VoidAction());
+        if (menu.exec(winnerList->viewport()->mapToGlobal(pos)) == voidAction)
+            ErrorBox::Guard([this] { VoidSelectedWinner(); });
+    });
+}
+
+void RaffleWindow::VoidSelectedWinner() {
+    if (model->Drawing())
+        return;
+    const int winner = winnerList->KeyAt(winnerList->SelectedIndex());
+    if (!model->MayVoid(winner))
+        return;
+    const DrawModel::Winner& chosen = model->Winners()[size_t(winner)];
+    if (!VoidQuestion::Ask(this, chosen.entry.name, chosen.prize))
+        return;
+    // A Start pressed while the question was open could not reach the
+    // window: the draw is still not running.
+    model->Void(winner);
 }
 
 void RaffleWindow::OpenMakerLink() {

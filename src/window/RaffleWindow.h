@@ -13,6 +13,7 @@
 #include <vector>
 
 class BevelPanel;
+class FittingLabel;
 class ListBox;
 class PhotoLoader;
 class PhotoSource;
@@ -26,8 +27,10 @@ class TextLabel;
 
 // The program's one window: the candidate list on the left, the winner list
 // on the right, and between them the greeting banner, the photo box, the
-// Start/Stop button, the credits and the link. The lists and the photo box
-// show the draw's model; the window passes the operator's presses to it.
+// Start/Stop button, the credits and the link; with a prize plan, the band
+// under the banner names the prize being drawn. The lists, the band and the
+// photo box show the draw's model, and change on its signals alone; the
+// window passes the operator's presses to it.
 class RaffleWindow : public QWidget {
     Q_OBJECT
 public:
@@ -54,9 +57,19 @@ public:
     TextLabel* greetingEnd = nullptr;
     TextLabel* credits = nullptr;
     TextLabel* makerLink = nullptr;
+    FittingLabel* prizeBand = nullptr;
     void ListCandidates();
     void StartOrStop();
     void OpenMakerLink();
+
+    // The prizes drawn for, before any ContinueFrom: the band shows the
+    // prize being drawn, and the winner list each winner's prize. Without
+    // one (or with an empty one) the window is as it always was.
+    void UsePlan(PrizePlan plan);
+
+    // Between draws: asks whether to void the winner selected in the winner
+    // list, and voids it on 作废. Delete and the list's menu come here.
+    void VoidSelectedWinner();
 
     DrawModel& Model() { return *model; }
 
@@ -84,6 +97,11 @@ public:
     static QString StopCaption();
     static QString MakerAddress();
     static QString CreditsLine();
+    // The band's text: the prize, its places taken out of its places, and
+    // what it is when the plan says.
+    static QString PrizeText(const Prize& prize, int taken);
+    static QString AllPrizesDrawnText();
+    static QString VoidAction();
 
     // Where the window's outer frame goes on a desktop of the given size.
     static QPoint CentredPosition(const QSize& desktop, const QSize& outer);
@@ -113,6 +131,9 @@ private:
     bool PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area);
     void WindowEvent(const QEvent& event);
     void ConnectModel();
+    void SetUpVoiding();
+    void ListWinner(int candidateRow, int winner);
+    void ShowPrize();
 
     QByteArray photoFolder;
     bool placed = false;

@@ -52,7 +52,7 @@ std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, 
     if (recorded.winners.empty())
         return recorded;
     if (choice == CommandLine::Resume::Ask) {
-        const std::optional<ResumeQuestion::Answer> answer = ResumeQuestion::Ask(int(recorded.winners.size()));
+        const std::optional<ResumeQuestion::Answer> answer = ResumeQuestion::Ask(recorded.Standing());
         if (!answer)
             return std::nullopt;
         choice = *answer == ResumeQuestion::Answer::Continue ? CommandLine::Resume::Continue

@@ -30,6 +30,8 @@ private slots:
     void initTestCase();
     void parse_data();
     void parse();
+    void standing_data();
+    void standing();
     void readsBackWhatTheProgramWrote();
     void readLeavesTheFileAlone();
     void readOfNoRecord_data();
@@ -265,6 +267,28 @@ void RecordReaderTest::parse() {
     QCOMPARE(reading.skipped, skipped);
     for (const RecordedWinner& winner : reading.winners)
         QCOMPARE(winner.time, QString::fromLatin1(kTime));
+}
+
+void RecordReaderTest::standing_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("standing");
+
+    const QByteArray zhang = kTime + ",1,张三,张三.JPG,三等奖,\r\n";
+    const QByteArray zhangVoided = kTime + ",1,张三,张三.JPG,三等奖,作废\r\n";
+    const QByteArray dora = kTime + ",2,Dora,Dora.JPG,三等奖,\r\n";
+    QTest::newRow("wins only") << zhang + dora << 2;
+    QTest::newRow("a void, then the redraw") << zhang + zhangVoided + dora << 1;
+    QTest::newRow("the same void twice") << zhang + zhangVoided + zhangVoided + dora << 1;
+    QTest::newRow("a void before its win") << zhangVoided + zhang + dora << 2;
+    QTest::newRow("a void of another draw") << zhang + kTime + ",2,张三,张三.JPG,三等奖,作废\r\n" << 1;
+    QTest::newRow("a void of another photo") << zhang + kTime + ",1,Dora,Dora.JPG,三等奖,作废\r\n" << 1;
+}
+
+// What the question at a restart counts: a voided winner has not won.
+void RecordReaderTest::standing() {
+    QFETCH(QByteArray, lines);
+    QFETCH(int, standing);
+    QCOMPARE(RecordReader::Parse(kBom + kPrizeHeader + lines).Standing(), standing);
 }
 
 void RecordReaderTest::readsBackWhatTheProgramWrote() {

@@ -90,6 +90,22 @@ bool RecordedWinner::Voids() const {
     return status.trimmed() == QString::fromUtf8(WinnerRecord::kVoided);
 }
 
+int RecordReading::Standing() const {
+    std::vector<const RecordedWinner*> standing;
+    for (const RecordedWinner& line : winners) {
+        if (!line.Voids()) {
+            standing.push_back(&line);
+            continue;
+        }
+        const auto won = std::find_if(standing.rbegin(), standing.rend(), [&line](const RecordedWinner* win) {
+            return win->draw == line.draw && win->fileName == line.fileName;
+        });
+        if (won != standing.rend())
+            standing.erase(std::next(won).base());
+    }
+    return int(standing.size());
+}
+
 RecordReading RecordReader::Parse(const QByteArray& bytes) {
     const SpreadsheetCsv csv(bytes);
     // Written since prizes, or by a spreadsheet program that saved every

@@ -29,6 +29,10 @@ struct RecordedWinner {
 struct RecordReading {
     std::vector<RecordedWinner> winners;
     QStringList skipped;
+
+    // How many of the winners still stand: each void line takes back the
+    // latest win of its draw by the same photo that no earlier void took.
+    int Standing() const;
 };
 
 // Reads a winner record back, as WinnerRecord writes it or as a

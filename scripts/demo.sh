@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the raffle and the demo's tools, makes a
-# demo folder of generated participant photos with a copy of the raffle in
-# it, and starts the raffle there. Without a display it runs under a
-# virtual one, presses Start and Stop once, saves a screenshot and prints
+# demo folder of generated participant photos and a plan of prizes, with a
+# copy of the raffle in it, and starts the raffle there. Without a display
+# it runs under a virtual one, presses Start and Stop once, saves a screenshot and prints
 # its path. The build's output goes to build/demo-build.log, shown when the
 # build fails.
 set -euo pipefail
@@ -30,6 +30,8 @@ fi
 demo=${DEMO_DIR:-$PWD/demo}
 rm -rf "$demo"
 build/make-demo-photos "$demo" 36
+# A small plan of prizes, drawn from the lowest up.
+printf '奖项,名额,奖品\n三等奖,3,蓝牙音箱\n二等奖,2,平板电脑\n一等奖,1,笔记本电脑\n' >"$demo/prizes.csv"
 cp build/photo-raffle "$demo/"
 
 if [ -n "${DISPLAY:-}" ]; then

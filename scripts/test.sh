@@ -91,9 +91,10 @@ stage build bash scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DRAFFLE_BUILD_TEST
 
 # Fuzzing and the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # share one build: the fuzz targets need the sanitizers' coverage hooks as
-# well, which the suite does not mind. It builds beside the suite and the
-# package.
-beside "sanitizer build" env BUILD_DIR=build-asan bash scripts/build.sh -DCMAKE_C_COMPILER=clang \
+# well, which the suite does not mind. Only what they run is built, beside
+# the suite and the package.
+beside "sanitizer build" env BUILD_DIR=build-asan BUILD_TARGETS="suite-tests fuzz_photo fuzz_record make-fuzz-seeds" \
+    bash scripts/build.sh -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DRAFFLE_SANITIZE=fuzzer-no-link,address,undefined -DRAFFLE_BUILD_FUZZERS=ON \
     -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=OFF
 
@@ -116,9 +117,10 @@ stage fuzzing env BUILD_DIR=build-asan bash scripts/fuzz.sh 60
 beside "thread build" env BUILD_DIR=build-tsan BUILD_TARGETS=thread-tests bash scripts/build.sh \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRAFFLE_SANITIZE=thread -DRAFFLE_BUILD_BENCHMARKS=OFF
 
-# Memory and undefined behaviour: the whole suite, the real executable included.
-# Fewer at a time: each test costs the processors more here.
-stage "sanitizer suite" suite build-asan $(($(nproc) + 1)) ASAN_OPTIONS=detect_stack_use_after_return=1 \
+# Memory and undefined behaviour: the whole suite, the real executable
+# included. As many at a time as in the plain suite: it too waits far more
+# than it computes (about one processor in use of two).
+stage "sanitizer suite" suite build-asan $(($(nproc) + 2)) ASAN_OPTIONS=detect_stack_use_after_return=1 \
     UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 joined "thread build"

@@ -5,7 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build}
-cmake -S . -B "$build_dir" "$@" >/dev/null
+# Ninja for a new build: it starts the next compile as soon as one ends,
+# where make waits on each target's own steps.
+generator=()
+[ -f "$build_dir/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S . -B "$build_dir" "${generator[@]}" "$@" >/dev/null
 targets=()
 for target in ${BUILD_TARGETS:-}; do
     targets+=(--target "$target")

@@ -360,8 +360,11 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     QVERIFY(raffle.Start());
     raffle.Key(QStringLiteral("space"));  // Start
     // The empty photo comes round in every cycle of nine photos, several
-    // times a second: one box, and only while nobody has dismissed it.
+    // times a second: one box, and only while nobody has dismissed it. The
+    // first may be slow to come on a busy machine; the watch for a second
+    // starts once it shows.
     int mostOpen = 0;
+    QVERIFY(RaffleProcess::Until([&] { return (mostOpen = raffle.ErrorBoxes().size()) > 0; }));
     QElapsedTimer flipping;
     flipping.start();
     while (flipping.elapsed() < 3000) {

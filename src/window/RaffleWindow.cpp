@@ -197,11 +197,15 @@ void RaffleWindow::PrepareCaptions() {
 }
 
 void RaffleWindow::ListCandidates() {
-    FolderListing::ForEachPhoto(photoFolder, [this](const QByteArray& fileName) {
+    std::vector<QByteArray> paths;
+    FolderListing::ForEachPhoto(photoFolder, [&](const QByteArray& fileName) {
         const QString text = FolderListing::EntryText(fileName);
         candidateList->Append(text, fileName);
         model->AddCandidate({text, fileName});
+        paths.push_back(photoFolder + fileName);
     });
+    if (loader)
+        loader->PrepareAhead(std::move(paths));
 }
 
 std::vector<RecordedWinner> RaffleWindow::ContinueFrom(const std::vector<RecordedWinner>& recorded,

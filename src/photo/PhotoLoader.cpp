@@ -10,6 +10,12 @@ PhotoLoader::PhotoLoader(bool quantizeColour, TaskPool::ThreadStarter start, con
                          QObject* parent)
     : QObject(parent), startThread(std::move(start)), store(storeFolder) {
     request.quantizeColour = quantizeColour;
+    drawEnded.setSingleShot(true);
+    drawEnded.setInterval(kQuietBeforePreparing);
+    connect(&drawEnded, &QTimer::timeout, this, [this] {
+        drawing = false;
+        PrepareNext();
+    });
 }
 
 PhotoLoader::~PhotoLoader() {
@@ -40,7 +46,7 @@ void PhotoLoader::PrepareAhead(std::vector<QByteArray> paths) {
 void PhotoLoader::PrepareNext() {
     // One job a thread, so that a Start's first load waits for one photo
     // at most.
-    while (pool && store.On() && loading == 0 && preparing < pool->Threads() && nextToPrepare < toPrepare.size() &&
+    while (pool && store.On() && !drawing && preparing < pool->Threads() && nextToPrepare < toPrepare.size() &&
            !request.deviceBox.isEmpty()) {
         const QByteArray path = toPrepare[nextToPrepare++];
         ++preparing;
@@ -48,7 +54,7 @@ void PhotoLoader::PrepareNext() {
             this,
             [this, path, request = request] {
                 // A draw came first: its photos are made as they come.
-                if (loading > 0)
+                if (drawing)
                     return false;
                 Prepare(path, request, store);
                 return true;
@@ -91,19 +97,17 @@ PhotoSource::Cancel PhotoLoader::Load(const QByteArray& path, Delivery done) {
     if (!pool)
         qFatal("PhotoLoader: a load before Open");
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    ++loading;
+    drawing = true;
+    drawEnded.start();
     pool->RunThenReply(
         this,
         [this, cancelled, path, request = request] {
             // A photo dropped before its turn on the pool is never made.
             return *cancelled ? LoadOutcome() : LoadPhoto(path, request, &cache, &store);
         },
-        [this, cancelled, path, done = std::move(done)](const Result<LoadOutcome>& made) {
-            --loading;
+        [cancelled, path, done = std::move(done)](const Result<LoadOutcome>& made) {
             if (!*cancelled)
                 done(made.Ok() ? made.Value() : LoadOutcome::Failed(path, made.Error()));
-            // The draw has asked for its next ones by now, if it goes on.
-            PrepareNext();
         });
     return [cancelled] { *cancelled = true; };
 }

@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QSize>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -37,7 +39,8 @@ public:
     void FitTo(QSize box, QSize deviceBox, PhotoCache::FitRule fit);
 
     // The photo files of the party, prepared for the store one after the
-    // other while no draw runs, from now on and after every draw.
+    // other while no draw runs: from now on, and again once no photo has
+    // been asked for a while.
     void PrepareAhead(std::vector<QByteArray> paths);
 
     void Open() override;
@@ -57,6 +60,7 @@ public:
 
 private:
     static constexpr int kPhotosKept = 32;
+    static constexpr std::chrono::milliseconds kQuietBeforePreparing{1000};
 
     static LoadOutcome MakeReady(const QByteArray& path, const PhotoCache::Request& request);
     static ReadyPhotoStore::Key KeyFor(const QByteArray& path, const FileIdentity& identity,
@@ -70,8 +74,12 @@ private:
     ReadyPhotoStore store;
     std::vector<QByteArray> toPrepare;
     size_t nextToPrepare = 0;
-    int preparing = 0;             // jobs on the pool
-    std::atomic<int> loading = 0;  // the draw's loads not yet back: a job of preparing waits for none
+    int preparing = 0;  // jobs on the pool
+    // Set at every load, and cleared once a draw has asked for nothing for
+    // a while: a photo in the making for the store would hold up the
+    // draw's next ones behind it.
+    std::atomic<bool> drawing = false;
+    QTimer drawEnded;
     // Last: its destructor waits for the running jobs, which use the cache.
     std::unique_ptr<TaskPool> pool;
 };

@@ -50,6 +50,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -80,18 +81,30 @@ public:
             return handled;
         }
         const Clock::time_point start = Clock::now();
+        const double startCpu = ThreadCpuMs();
         const bool handled = QApplication::notify(receiver, event);
         --depth;
-        if (timing)
+        if (timing) {
             longest = std::max(longest, Ms(Clock::now() - start));
+            longestCpu = std::max(longestCpu, ThreadCpuMs() - startCpu);
+        }
         if (timing && Ms(Clock::now() - start) > 1 && qEnvironmentVariableIsSet("BENCH_DRAW_SLOW"))
             fprintf(stderr, "slow event: type %d to %s, %.2f ms\n", int(event->type()), receiver->metaObject()->className(),
                     Ms(Clock::now() - start));
         return handled;
     }
 
+    // The window thread's own time on the processor: on a machine busy
+    // with other work the stretches above also hold the time it waited.
+    static double ThreadCpuMs() {
+        timespec now;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+
     bool timing = false;
     double longest = 0;
+    double longestCpu = 0;
 
 private:
     int depth = 0;
@@ -138,7 +151,8 @@ private:
 };
 
 // The child: flips the folder's photos for a while, then prints the photos
-// painted per second, the longest busy stretch in ms and the peak memory in kB.
+// painted per second, the longest busy stretch in ms, the peak memory in kB
+// and the longest busy stretch in ms of the thread's own processor time.
 int Flip(const QByteArray& folder, int seconds, bool fullScreen, int openedMs) {
     RaffleWindow window(folder);
     if (fullScreen)
@@ -156,7 +170,7 @@ int Flip(const QByteArray& folder, int seconds, bool fullScreen, int openedMs) {
     watch.counting = app->timing = false;
     window.startStopButton->click();
     RunFor(200);
-    printf("%.2f %.2f %ld\n", watch.painted / elapsed, app->longest, ProcessStatusKb("VmHWM:"));
+    printf("%.2f %.2f %ld %.2f\n", watch.painted / elapsed, app->longest, ProcessStatusKb("VmHWM:"), app->longestCpu);
     return 0;
 }
 
@@ -164,6 +178,7 @@ struct Flipping {
     double paintedPerSecond = 0;
     double longestBusyMs = 0;
     double peakMb = 0;
+    double longestBusyCpuMs = 0;
 };
 
 // screen: full screen on a screen of that size; empty for the window.
@@ -180,9 +195,9 @@ Flipping FlipInChild(const QString& folder, int seconds, QSize screen = QSize(),
     child.start(QCoreApplication::applicationFilePath(), arguments);
     child.waitForFinished(seconds * 1000 + openedMs + 60000);
     const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
-    if (figures.size() != 3)
+    if (figures.size() != 4)
         return {};
-    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble() / 1024};
+    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble() / 1024, figures[3].toDouble()};
 }
 
 QString MakeFolder(QTemporaryDir& dir, QSize size, int count) {
@@ -284,10 +299,10 @@ void MeasureParty(const QString& filter) {
     struct Set {
         const char* name;
         QString folder;
-        int prepareMs;  // long enough for two cores to prepare them all at 3840 x 2160
+        int prepareMs;  // long enough for two busy cores to prepare them all at 3840 x 2160
     };
-    const Set sets[] = {{"12 MP x 150", twelve150, 20000},
-                        {"12 MP x 500", twelve500, 60000},
+    const Set sets[] = {{"12 MP x 150", twelve150, 30000},
+                        {"12 MP x 500", twelve500, 90000},
                         {"24 MP x 24", twentyFour, 6000},
                         {"50 MP x 24", fifty, 10000}};
     printf("party: detailed photos over the whole frame, flipped for %d s from the Start press, against 150 "
@@ -302,9 +317,9 @@ void MeasureParty(const QString& filter) {
             continue;
         QDir(cache).removeRecursively();
         const Flipping base = FlipInChild(smallFolder, kSeconds, screen, 300, environment);
-        printf("  %s, small 200 x 150 x 150: %.2f photos painted/s, longest busy stretch %.2f ms, peak %.1f MB "
-               "(baseline)\n",
-               qPrintable(where), base.paintedPerSecond, base.longestBusyMs, base.peakMb);
+        printf("  %s, small 200 x 150 x 150: %.2f photos painted/s, longest busy stretch %.2f ms (%.2f ms on the "
+               "processor), peak %.1f MB (baseline)\n",
+               qPrintable(where), base.paintedPerSecond, base.longestBusyMs, base.longestBusyCpuMs, base.peakMb);
         fflush(stdout);
         for (const Set& set : sets) {
             const QString name = where + ", " + set.name;
@@ -316,13 +331,13 @@ void MeasureParty(const QString& filter) {
                 QDir(cache).removeRecursively();
                 const int opened = prepared ? set.prepareMs : 300;
                 const Flipping flipping = FlipInChild(set.folder, kSeconds, screen, opened, environment);
-                printf("  %s, %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms, "
-                       "peak %.1f MB\n",
+                printf("  %s, %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms "
+                       "(%.2f ms on the processor), peak %.1f MB\n",
                        qPrintable(name),
                        prepared ? qPrintable(QStringLiteral("open %1 s before Start").arg(opened / 1000))
                                 : "cold, Start at once",
                        flipping.paintedPerSecond, 100 * flipping.paintedPerSecond / base.paintedPerSecond,
-                       flipping.longestBusyMs, flipping.peakMb);
+                       flipping.longestBusyMs, flipping.longestBusyCpuMs, flipping.peakMb);
                 fflush(stdout);
             }
         }

@@ -174,10 +174,6 @@ LoadOutcome PhotoLoader::MakeReady(const QByteArray& path, const PhotoCache::Req
     // for a phone's photo is an eighth of its size each way.
     JpegDecoder::Result result = jpeg.Decode(request.quantizeColour, photo->stretch ? request.deviceBox : QSize());
     photo->image = std::move(result.image);
-    // The form the window's painter scales from directly; in any other it
-    // converts the whole picture at every paint.
-    if (photo->image.format() == QImage::Format_RGB888)
-        photo->image.convertTo(QImage::Format_RGB32);
     // A stretched photo is brought to the box's own device pixels here,
     // rows and columns dropped as the painter would drop them, so that a
     // paint copies it as it is: on a large screen scaling at every paint

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -55,19 +56,15 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-bool ReadAll(int fd, void* data, size_t size, off_t offset) {
-    char* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = pread(fd, at, size, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        at += got;
-        size -= size_t(got);
-        offset += got;
-    }
-    return true;
+struct Mapping {
+    void* address;
+    size_t size;
+};
+
+void Unmap(void* info) {
+    const auto* mapping = static_cast<Mapping*>(info);
+    munmap(mapping->address, mapping->size);
+    delete mapping;
 }
 
 }  // namespace
@@ -117,27 +114,31 @@ std::shared_ptr<const ReadyPhoto> ReadyPhotoStore::Find(const Key& key) {
     const bool whole = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
                        pread(fd.Get(), &header, sizeof header, 0) == ssize_t(sizeof header) &&
                        memcmp(header.mark, kMark, sizeof kMark) == 0 && header.width == key.deviceBox.width() &&
-                       header.height == key.deviceBox.height() && st.st_size == FileBytes(header);
-    // Read straight into the picture, here off the window thread: painted
-    // from a mapping of the file, a 4K box took twice as long to copy as
-    // from the program's own memory.
-    auto photo = std::make_shared<ReadyPhoto>();
-    if (whole)
-        photo->image = QImage(header.width, header.height, QImage::Format_RGB32);
-    char mark[sizeof kMark] = {};
-    const size_t pixels = size_t(photo->image.sizeInBytes());
-    if (!whole || photo->image.isNull() || photo->image.bytesPerLine() != header.bytesPerLine ||
-        !ReadAll(fd.Get(), photo->image.bits(), pixels, sizeof header) ||
-        pread(fd.Get(), mark, sizeof mark, off_t(sizeof header + pixels)) != ssize_t(sizeof mark) ||
-        memcmp(mark, kMark, sizeof kMark) != 0) {
+                       header.height == key.deviceBox.height() && header.bytesPerLine >= header.width * 4 &&
+                       st.st_size == FileBytes(header);
+    if (!whole) {
+        unlink(file.constData());
+        return nullptr;
+    }
+    // Read in here, off the window thread, so that the paint meets no page
+    // fault.
+    void* address = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
+    if (address == MAP_FAILED)
+        return nullptr;
+    const uchar* bytes = static_cast<const uchar*>(address);
+    if (memcmp(bytes + st.st_size - sizeof kMark, kMark, sizeof kMark) != 0) {
+        munmap(address, size_t(st.st_size));
         unlink(file.constData());
         return nullptr;
     }
     // The most recently shown are the last to go.
     futimens(fd.Get(), nullptr);
+    auto photo = std::make_shared<ReadyPhoto>();
     photo->path = key.path;
     photo->naturalSize = QSize(header.naturalWidth, header.naturalHeight);
     photo->stretch = header.stretch != 0;
+    photo->image = QImage(bytes + sizeof(Header), header.width, header.height, header.bytesPerLine,
+                          QImage::Format_RGB32, Unmap, new Mapping{address, size_t(st.st_size)});
     return photo;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ReadyPhoto.h"
 #include "base/FileDescriptor.h"
+#include "base/TaskPool.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,9 +62,27 @@ struct Mapping {
     size_t size;
 };
 
+// A thread of its own for unmapping: the window thread lets go of most
+// pictures, the one shown last, and unmapping a picture of the box's size
+// holds a thread for milliseconds. Never destroyed: a picture may be let
+// go of up to the program's end.
+TaskPool* Unmapper() {
+    static TaskPool* const pool = []() -> TaskPool* {
+        try {
+            return new TaskPool("unmap", 1, TaskPool::Priority::Background, TaskPool::AtClose::DropWaiting);
+        } catch (...) {
+            return nullptr;
+        }
+    }();
+    return pool;
+}
+
 void Unmap(void* info) {
     const auto* mapping = static_cast<Mapping*>(info);
-    munmap(mapping->address, mapping->size);
+    if (TaskPool* pool = Unmapper())
+        pool->Run([address = mapping->address, size = mapping->size] { munmap(address, size); });
+    else
+        munmap(mapping->address, mapping->size);
     delete mapping;
 }
 

@@ -17,10 +17,6 @@ PhotoView::PhotoView(QWidget* parent, const QRect& bounds) : QWidget(parent), bo
     // whole, as if its pixels were still in the window's buffer. On Wayland
     // that buffer is a new, empty one after a change of full screen, and
     // the box would stay black until the next photo.
-    // No background fill before a paint either: Draw covers every pixel
-    // itself, and on a large screen a fill under the photo is a second
-    // pass over megabytes at every photo.
-    setAttribute(Qt::WA_NoSystemBackground);
     deviceSize = DeviceSize();
 }
 

@@ -64,12 +64,13 @@ struct Mapping {
 
 // A thread of its own for unmapping: the window thread lets go of most
 // pictures, the one shown last, and unmapping a picture of the box's size
-// holds a thread for milliseconds. Never destroyed: a picture may be let
-// go of up to the program's end.
+// holds a thread for milliseconds. Not behind the decodes: a picture let
+// go of still counts in the program's memory until it is unmapped. Never
+// destroyed: a picture may be let go of up to the program's end.
 TaskPool* Unmapper() {
     static TaskPool* const pool = []() -> TaskPool* {
         try {
-            return new TaskPool("unmap", 1, TaskPool::Priority::Background, TaskPool::AtClose::DropWaiting);
+            return new TaskPool("unmap", 1, TaskPool::Priority::Normal, TaskPool::AtClose::DropWaiting);
         } catch (...) {
             return nullptr;
         }

@@ -15,9 +15,18 @@
 // Each flipping runs in a child process of its own, so that its memory is
 // its own.
 //
-//     bench_draw                  all of it
-//     bench_draw --flip FOLDER S [WxH]  one flipping of S seconds (the child),
-//                                 in full screen on a W x H screen if given
+//     bench_draw                  all of it but the party
+//     bench_draw --party [FILTER] a party's photos: 150 and 500 participants
+//                                 with detailed 12 MP photos, 24 of 24 and of
+//                                 50 MP, in the window and full screen, the
+//                                 rows whose name holds FILTER; long, and
+//                                 its photos (several GB) are made once and
+//                                 kept beside the executable
+//     bench_draw --flip FOLDER S [WxH] [OPENED]  one flipping of S seconds
+//                                 (the child), in full screen on a W x H
+//                                 screen if given ("window" for none), the
+//                                 Start pressed OPENED ms after the window
+//                                 opened (300 if not given)
 //     bench_draw --stop           the Stop alone
 //     bench_draw --prizes         the draws with a plan against without
 //     bench_draw --rounds FOLDER WxH plan|none  the draws of one side (the child)
@@ -150,14 +159,15 @@ private:
 };
 
 // The child: flips the folder's photos for a while, then prints the photos
-// painted per second, the longest busy stretch in ms and the peak memory in kB.
-int Flip(const QByteArray& folder, int seconds, bool fullScreen) {
+// painted per second, the longest busy stretch in ms, the peak memory in kB
+// and the longest busy stretch in ms of the thread's own processor time.
+int Flip(const QByteArray& folder, int seconds, bool fullScreen, int openedMs) {
     RaffleWindow window(folder);
     if (fullScreen)
         window.EnterFullScreen();
     else
         window.show();
-    RunFor(300);
+    RunFor(openedMs);
     Watch watch(window.photoBox);
     auto* app = static_cast<TimedApplication*>(qApp);
     watch.counting = app->timing = true;
@@ -168,7 +178,7 @@ int Flip(const QByteArray& folder, int seconds, bool fullScreen) {
     watch.counting = app->timing = false;
     window.startStopButton->click();
     RunFor(200);
-    printf("%.2f %.2f %ld\n", watch.painted / elapsed, app->longest, ProcessStatusKb("VmHWM:"));
+    printf("%.2f %.2f %ld %.2f\n", watch.painted / elapsed, app->longest, ProcessStatusKb("VmHWM:"), app->longestCpu);
     return 0;
 }
 
@@ -176,21 +186,26 @@ struct Flipping {
     double paintedPerSecond = 0;
     double longestBusyMs = 0;
     double peakMb = 0;
+    double longestBusyCpuMs = 0;
 };
 
 // screen: full screen on a screen of that size; empty for the window.
-Flipping FlipInChild(const QString& folder, int seconds, QSize screen = QSize()) {
+// openedMs: how long the window is open before the Start press.
+Flipping FlipInChild(const QString& folder, int seconds, QSize screen = QSize(), int openedMs = 300,
+                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setProcessEnvironment(environment);
     QStringList arguments = {"--flip", folder, QString::number(seconds)};
-    if (!screen.isEmpty())
-        arguments << QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    arguments << (screen.isEmpty() ? QStringLiteral("window")
+                                   : QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
+    arguments << QString::number(openedMs);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(seconds * 1000 + 60000);
+    child.waitForFinished(seconds * 1000 + openedMs + 60000);
     const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
-    if (figures.size() != 3)
+    if (figures.size() != 4)
         return {};
-    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble() / 1024};
+    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble() / 1024, figures[3].toDouble()};
 }
 
 QString MakeFolder(QTemporaryDir& dir, QSize size, int count) {
@@ -330,6 +345,109 @@ void MeasurePrizes() {
     }
 }
 
+// The photos of a party, made once and kept beside the executable: making
+// 500 photos of 12 MP takes minutes. A folder counts as made when its
+// last file is there.
+QString PartyFolder(const QString& name, QSize size, int count, PhonePhoto::Middle middle, int quality = 90) {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/party-photos/") + name;
+    const auto fileName = [&](int i) { return folder + QStringLiteral("/p%1.JPG").arg(i, 3, 10, QChar('0')); };
+    if (QFile::exists(fileName(count - 1)))
+        return folder;
+    QDir().mkpath(folder);
+    fprintf(stderr, "making %d photos of %d x %d in %s\n", count, size.width(), size.height(), qPrintable(folder));
+    for (int i = 0; i < count; ++i) {
+        if (QFile::exists(fileName(i)))
+            continue;
+        const QColor tone = QColor::fromHsv(i * 360 / count, 200, 220);
+        const QImage photo = PhonePhoto::Make(size, tone, quint32(i), middle);
+        // Written whole under another name first, so that a run cut short
+        // leaves no half photo under the photo's own.
+        QFile file(fileName(i) + QStringLiteral(".part"));
+        file.open(QIODevice::WriteOnly);
+        file.write(JpegWriter::Encode(photo, JpegWriter::Kind::Colour, quality));
+        file.close();
+        QFile::rename(file.fileName(), fileName(i));
+    }
+    return folder;
+}
+
+// A party's first count photos of another folder, as links to the same files.
+QString PartySubset(const QString& name, const QString& from, int count) {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/party-photos/") + name;
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString file = QStringLiteral("/p%1.JPG").arg(i, 3, 10, QChar('0'));
+        if (!QFile::exists(folder + file))
+            QFile::link(QDir(folder).relativeFilePath(from + file), folder + file);
+    }
+    return folder;
+}
+
+// Pace, peak memory and longest busy stretch of a party's photos against
+// small photos, for the number of participants the raffle really meets.
+// Each set is flipped twice: started 300 ms after the window opened, on a
+// cold store of prepared pictures, then after the window stood open for
+// `prepareMs`, as an operator opens it before the party.
+void MeasureParty(const QString& filter) {
+    constexpr int kSeconds = 8;
+    const QString smallFolder = PartyFolder("small-150", QSize(200, 150), 150, PhonePhoto::Middle::Detailed);
+    const QString twelve500 = PartyFolder("12mp-500", QSize(4000, 3000), 500, PhonePhoto::Middle::Detailed);
+    const QString twelve150 = PartySubset("12mp-150", twelve500, 150);
+    const QString twentyFour = PartyFolder("24mp-24", QSize(6000, 4000), 24, PhonePhoto::Middle::Detailed);
+    const QString fifty = PartyFolder("50mp-24", QSize(8160, 6120), 24, PhonePhoto::Middle::Detailed);
+    // The prepared pictures go to a folder of the benchmark's own.
+    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/party-cache");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache);
+    struct Set {
+        const char* name;
+        QString folder;
+        int prepareMs;  // long enough for two busy cores to prepare them all at 3840 x 2160
+    };
+    const Set sets[] = {{"12 MP x 150", twelve150, 30000},
+                        {"12 MP x 500", twelve500, 90000},
+                        {"24 MP x 24", twentyFour, 6000},
+                        {"50 MP x 24", fifty, 10000}};
+    printf("party: detailed photos over the whole frame, flipped for %d s from the Start press, against 150 "
+           "small photos\n", kSeconds);
+    for (const QSize screen : {QSize(), QSize(1920, 1080), QSize(3840, 2160)}) {
+        const QString where = screen.isEmpty() ? QStringLiteral("window")
+                                               : QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height());
+        if (!filter.isEmpty() && !where.contains(filter) &&
+            std::none_of(std::begin(sets), std::end(sets), [&](const Set& set) {
+                return (where + ", " + set.name).contains(filter);
+            }))
+            continue;
+        QDir(cache).removeRecursively();
+        const Flipping base = FlipInChild(smallFolder, kSeconds, screen, 300, environment);
+        printf("  %s, small 200 x 150 x 150: %.2f photos painted/s, longest busy stretch %.2f ms (%.2f ms on the "
+               "processor), peak %.1f MB (baseline)\n",
+               qPrintable(where), base.paintedPerSecond, base.longestBusyMs, base.longestBusyCpuMs, base.peakMb);
+        fflush(stdout);
+        for (const Set& set : sets) {
+            const QString name = where + ", " + set.name;
+            if (!filter.isEmpty() && !where.contains(filter) && !name.contains(filter))
+                continue;
+            for (const bool prepared : {false, true}) {
+                if (prepared && qEnvironmentVariableIsSet("BENCH_PARTY_COLD_ONLY"))
+                    continue;
+                QDir(cache).removeRecursively();
+                const int opened = prepared ? set.prepareMs : 300;
+                const Flipping flipping = FlipInChild(set.folder, kSeconds, screen, opened, environment);
+                printf("  %s, %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms "
+                       "(%.2f ms on the processor), peak %.1f MB\n",
+                       qPrintable(name),
+                       prepared ? qPrintable(QStringLiteral("open %1 s before Start").arg(opened / 1000))
+                                : "cold, Start at once",
+                       flipping.paintedPerSecond, 100 * flipping.paintedPerSecond / base.paintedPerSecond,
+                       flipping.longestBusyMs, flipping.longestBusyCpuMs, flipping.peakMb);
+                fflush(stdout);
+            }
+        }
+    }
+    QDir(cache).removeRecursively();
+}
+
 // From the Stop press to the winner's entry in the winner list.
 void MeasureStop() {
     QTemporaryDir dir;
@@ -415,7 +533,8 @@ void MeasureLongCycle() {
 
 int main(int argc, char** argv) {
     // Full screen flips on an offscreen screen of the size asked for.
-    const bool fullScreen = argc == 5 && strcmp(argv[1], "--flip") == 0;
+    const bool flip = argc >= 4 && strcmp(argv[1], "--flip") == 0;
+    const bool fullScreen = flip && argc >= 5 && strcmp(argv[4], "window") != 0;
     const bool rounds = argc == 5 && strcmp(argv[1], "--rounds") == 0;
     QTemporaryDir configDir;
     if (fullScreen || rounds) {
@@ -432,10 +551,15 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     TimedApplication app(argc, argv);
-    if ((argc == 4 || fullScreen) && strcmp(argv[1], "--flip") == 0)
-        return Flip(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', atoi(argv[3]), fullScreen);
+    if (flip)
+        return Flip(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', atoi(argv[3]), fullScreen,
+                    argc >= 6 ? atoi(argv[5]) : 300);
     if (rounds)
         return DrawRounds(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', strcmp(argv[4], "plan") == 0);
+    if (argc >= 2 && strcmp(argv[1], "--party") == 0) {
+        MeasureParty(argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString());
+        return 0;
+    }
     if (argc == 2 && strcmp(argv[1], "--stop") == 0) {
         MeasureStop();
         return 0;

@@ -2,8 +2,12 @@
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
+#include "PhonePhoto.h"
 #include "photo/ExifOrientation.h"
 #include "photo/JpegDecoder.h"
+
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <QMap>
 #include <QSet>
@@ -92,6 +96,8 @@ private slots:
     void scaledDecodeSize_data();
     void scaledDecodeSize();
     void scaledGrayscaleKeeps236Levels();
+    void colourIsLibjpegsOwnRgb_data();
+    void colourIsLibjpegsOwnRgb();
     void hugeHeaderIsRefusedAtAnyScale();
 
 private:
@@ -116,6 +122,59 @@ QByteArray DecoderTest::StoredPhoto(QSize size) {
         storedPhotos.insert(key, JpegWriter::Encode(flat, JpegWriter::Kind::Colour, 50));
     }
     return storedPhotos.value(key);
+}
+
+namespace {
+
+// libjpeg's plain RGB at the decoder's settings, with no error handling:
+// the fixtures are sound.
+QImage LibjpegRgb(const QByteArray& jpeg, unsigned int scaleEighths) {
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    info.dct_method = JDCT_FLOAT;
+    info.do_fancy_upsampling = TRUE;
+    info.do_block_smoothing = TRUE;
+    info.out_color_space = JCS_RGB;
+    info.scale_num = scaleEighths;
+    info.scale_denom = 8;
+    jpeg_start_decompress(&info);
+    QImage image(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image;
+}
+
+}  // namespace
+
+void DecoderTest::colourIsLibjpegsOwnRgb_data() {
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<unsigned int>("scaleEighths");
+    QTest::newRow("full size") << QSize() << 8u;
+    QTest::newRow("3/8") << QSize(200, 170) << 3u;
+    QTest::newRow("1/8") << QSize(40, 30) << 1u;
+}
+
+// Colour comes out in the painter's own 32-bit form, made by libjpeg's
+// colour conversion: the same pixels as its RGB, no rounding of our own.
+void DecoderTest::colourIsLibjpegsOwnRgb() {
+    QFETCH(QSize, minimum);
+    QFETCH(unsigned int, scaleEighths);
+    const QByteArray jpeg =
+        JpegWriter::Encode(PhonePhoto::Make(QSize(640, 480), Qt::magenta, 7, PhonePhoto::Middle::Detailed));
+    const JpegDecoder::Result result = JpegDecoder::Decode(jpeg, false, minimum);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.image.format(), QImage::Format_RGB32);
+    const QImage expected = LibjpegRgb(jpeg, scaleEighths);
+    QCOMPARE(result.image.size(), expected.size());
+    QVERIFY(result.image == expected.convertToFormat(QImage::Format_RGB32));
 }
 
 void DecoderTest::orientationTurnsUpright_data() {
@@ -162,7 +221,7 @@ void DecoderTest::orientationTurnsUpright() {
             const JpegDecoder::Result result = JpegDecoder::Decode(jpeg, palette, minimum);
             QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
             QCOMPARE(result.image.size(), upright / divisor);
-            QCOMPARE(result.image.format(), palette ? QImage::Format_Indexed8 : QImage::Format_RGB888);
+            QCOMPARE(result.image.format(), palette ? QImage::Format_Indexed8 : QImage::Format_RGB32);
             if (palette)
                 QVERIFY(result.image.colorCount() > 0 && result.image.colorCount() <= 236);
             QCOMPARE(Edges(result.image, kBand / divisor), edges);
@@ -285,7 +344,7 @@ void DecoderTest::scaledDecodeSize() {
     const JpegDecoder::Result result = JpegDecoder::Decode(jpeg, false, minimum);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QCOMPARE(result.image.size(), decoded);
-    QCOMPARE(result.image.format(), QImage::Format_RGB888);
+    QCOMPARE(result.image.format(), QImage::Format_RGB32);
     // JPEG rounding: a flat colour comes back within a few levels.
     const QRgb middle = result.image.pixel(decoded.width() / 2, decoded.height() / 2);
     QVERIFY2(qAbs(qRed(middle) - 40) <= 8 && qAbs(qGreen(middle) - 120) <= 8 && qAbs(qBlue(middle) - 200) <= 8,

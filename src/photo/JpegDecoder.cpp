@@ -7,6 +7,10 @@ namespace {
 constexpr int kQuantizedColours = 236;
 constexpr int kRowsPerRead = 4;
 constexpr unsigned int kScaleEighths = 8;
+// The byte order of QImage's 32-bit colour, alpha always 0xFF: the form the
+// window's painter draws from directly, made by libjpeg's own colour
+// conversion with no copy after it.
+constexpr J_COLOR_SPACE kRgb32 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 }  // namespace
 
 JpegDecoder::JpegDecoder(const QByteArray& data) : data(data), jpeg(std::make_unique<JpegDecompressor>()) {}
@@ -84,6 +88,8 @@ JpegDecoder::Outcome JpegDecoder::Run(JpegDecompressor& jpeg, const QByteArray& 
         jpeg_read_header(info, TRUE);
     }
     Configure(jpeg, quantizeColour);
+    // Judged on 3 bytes a pixel, as libjpeg's own RGB takes, so that the
+    // form the picture is kept in moves no limit.
     const qint64 bytesPerPixel = info->quantize_colors ? 1 : 3;
     if (qint64(info->image_width) * info->image_height * bytesPerPixel > kMaxImageBytes)
         return Outcome::TooLarge;
@@ -138,9 +144,9 @@ void JpegDecoder::Configure(JpegDecompressor& jpeg, bool quantizeColour) {
         break;
     default:
         // Anything else that is not three components fails here with
-        // libjpeg's own error for the conversion.
-        info->out_color_space = JCS_RGB;
+        // libjpeg's own error for the conversion. The quantiser takes RGB.
         quantize = quantizeColour;
+        info->out_color_space = quantize ? JCS_RGB : kRgb32;
         break;
     }
     if (quantize) {
@@ -189,14 +195,15 @@ bool JpegDecoder::Allocate(JpegDecompressor& jpeg, QImage& image) {
         image.setColorTable(table);
         return true;
     }
-    image = QImage(width, height, QImage::Format_RGB888);
+    image = QImage(width, height, QImage::Format_RGB32);
     return !image.isNull();
 }
 
 // Adobe writes CMYK inverted (0 = full ink); libjpeg hands the samples over
 // as stored, so the Adobe marker tells which way round they are.
-void JpegDecoder::ConvertCmykRow(const unsigned char* cmyk, unsigned char* rgb, int width, bool inverted) {
-    for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+void JpegDecoder::ConvertCmykRow(const unsigned char* cmyk, unsigned char* rgb32, int width, bool inverted) {
+    QRgb* out = reinterpret_cast<QRgb*>(rgb32);
+    for (int x = 0; x < width; ++x, cmyk += 4) {
         int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
         if (!inverted) {
             c = 255 - c;
@@ -204,9 +211,7 @@ void JpegDecoder::ConvertCmykRow(const unsigned char* cmyk, unsigned char* rgb, 
             y = 255 - y;
             k = 255 - k;
         }
-        rgb[0] = static_cast<unsigned char>(c * k / 255);
-        rgb[1] = static_cast<unsigned char>(m * k / 255);
-        rgb[2] = static_cast<unsigned char>(y * k / 255);
+        out[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
     }
 }
 

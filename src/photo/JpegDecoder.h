@@ -12,7 +12,7 @@ class JpegDecompressor;
 
 // Decodes a photo, once, for its first drawing: floating-point inverse DCT,
 // fancy upsampling, block smoothing, no buffered image. Colour photos become
-// 24-bit RGB; grayscale photos (and, on palette displays, colour ones too)
+// 32-bit RGB (QImage::Format_RGB32); grayscale photos (and, on palette displays, colour ones too)
 // are quantised to 236 levels with Floyd-Steinberg dithering into an 8-bit
 // image with libjpeg's colour map. CMYK and YCCK photos are converted to
 // RGB. The image comes out upright, turned by the photo's Exif orientation.
@@ -70,7 +70,7 @@ private:
     static void ChooseScale(JpegDecompressor& jpeg, QSize minimumSize, int orientation);
     static QString TooLargeText(JpegDecompressor& jpeg);
     static bool Allocate(JpegDecompressor& jpeg, QImage& image);
-    static void ConvertCmykRow(const unsigned char* cmyk, unsigned char* rgb, int width, bool inverted);
+    static void ConvertCmykRow(const unsigned char* cmyk, unsigned char* rgb32, int width, bool inverted);
     static void WhitenFrom(QImage& image, int row);
 
     const QByteArray& data;

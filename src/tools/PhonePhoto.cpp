@@ -23,7 +23,7 @@ uchar Clamp(int v) {
 
 }  // namespace
 
-QImage PhonePhoto::Make(QSize size, QColor tone, quint32 seed) {
+QImage PhonePhoto::Make(QSize size, QColor tone, quint32 seed, Middle middle) {
     QImage image(size, QImage::Format_RGB888);
     Grain grain{seed * 2654435761u + 1};
     const int w = size.width(), h = size.height();
@@ -50,7 +50,8 @@ QImage PhonePhoto::Make(QSize size, QColor tone, quint32 seed) {
         for (int x = 0; x < w; ++x) {
             const double dx = x - cx;
             int r, g, b;
-            if (dx * dx + dy * dy < patch * patch) {
+            const bool inPatch = dx * dx + dy * dy < patch * patch;
+            if (inPatch && middle == Middle::Calm) {
                 const int n = grain.Next(3);
                 r = tone.red() + n;
                 g = tone.green() + n;
@@ -63,6 +64,11 @@ QImage PhonePhoto::Make(QSize size, QColor tone, quint32 seed) {
                 r = int(110 + 80 * tx + 40 * shape + texture) + n;
                 g = int(100 + 60 * ty + 50 * shape - texture) + n;
                 b = int(90 + 70 * (1 - tx) - 30 * shape + texture / 2) + n;
+                if (inPatch) {
+                    r = (r + tone.red()) / 2;
+                    g = (g + tone.green()) / 2;
+                    b = (b + tone.blue()) / 2;
+                }
             }
             line[3 * x] = Clamp(r);
             line[3 * x + 1] = Clamp(g);

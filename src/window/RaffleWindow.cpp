@@ -242,9 +242,13 @@ void RaffleWindow::PrepareCaptions() {
 }
 
 void RaffleWindow::ListCandidates() {
-    FolderListing::ForEachPhoto(photoFolder, [this](const QByteArray& fileName) {
+    std::vector<QByteArray> paths;
+    FolderListing::ForEachPhoto(photoFolder, [&](const QByteArray& fileName) {
         model->AddCandidate({FolderListing::EntryText(fileName), fileName});
+        paths.push_back(photoFolder + fileName);
     });
+    if (loader)
+        loader->PrepareAhead(std::move(paths));
 }
 
 void RaffleWindow::UsePlan(PrizePlan plan) {

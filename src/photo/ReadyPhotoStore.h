@@ -1,0 +1,80 @@
+#pragma once
+
+#include "FileIdentity.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+struct ReadyPhoto;
+
+// Photos made ready for the photo box, kept on disk for the next showing
+// and the next start, one file each, so that a party of hundreds is not
+// decoded again at every cycle: a file holds the picture's pixels as the
+// box paints them, and is mapped into memory when the photo is shown, so
+// that it costs no decode and no copy. A file is named after the photo's
+// path, its identity (inode, size, modification time) and the box it was
+// made for, so that a changed photo or another box never finds the old
+// one. Only stretched photos in 32-bit colour are kept: the small ones cost
+// nothing to make.
+//
+// The folder is bounded: past its budget the least recently shown files go.
+// When a file cannot be written (a read-only folder, a full disk), the
+// store says so once on stderr and turns itself off; the photos are then
+// decoded for every showing, as if there were no store.
+//
+// Made on the window thread; Find, Has and Keep from any thread.
+class ReadyPhotoStore {
+public:
+    // What a picture is made for.
+    struct Key {
+        QByteArray path;
+        FileIdentity identity;
+        QSize box;        // the box in its own pixels: decides the fit
+        QSize deviceBox;  // the size of the picture
+        bool quantizeColour = false;
+    };
+
+    static constexpr qint64 kBudgetBytes = qint64(4) << 30;
+
+    // folder is made on the first Keep.
+    explicit ReadyPhotoStore(QString folder, qint64 budgetBytes = kBudgetBytes);
+    ~ReadyPhotoStore();
+    ReadyPhotoStore(const ReadyPhotoStore&) = delete;
+    ReadyPhotoStore& operator=(const ReadyPhotoStore&) = delete;
+
+    // $XDG_CACHE_HOME/photo-raffle, or ~/.cache/photo-raffle.
+    static QString DefaultFolder();
+
+    // The picture kept for key, its pixels mapped from the file; null when
+    // none is kept, or the file is damaged (then it goes).
+    std::shared_ptr<const ReadyPhoto> Find(const Key& key);
+    // Whether a picture is kept for key, without reading it.
+    bool Has(const Key& key) const;
+    // Keeps photo for key when it is of the kind kept; false when the
+    // store is off or the write failed.
+    bool Keep(const Key& key, const ReadyPhoto& photo);
+    // Whether photo is of the kind kept for key.
+    static bool Keeps(const Key& key, const ReadyPhoto& photo);
+
+    bool On() const { return on; }
+    QString Folder() const { return folder; }
+    QString FileFor(const Key& key) const;
+
+private:
+    void TurnOff(const QString& why);
+    // Takes the oldest files away until the folder is within its budget,
+    // and forgets half-written ones of a run that ended early.
+    void Clean();
+
+    const QString folder;
+    const qint64 budget;
+    std::atomic<bool> on{true};
+    std::mutex mutex;        // guards what follows
+    bool folderMade = false;
+    qint64 bytesWritten = 0;  // since the last cleaning: a cleaning is due when it passes the budget's tenth
+};

@@ -370,8 +370,13 @@ void CommandLineTest::choosingAFolderWithAPlanThatCannotBeUsedSaysSoInABox() {
     const QString dialog = raffle.WaitForWindow(QStringLiteral("^选择照片文件夹"));
     QVERIFY(!dialog.isEmpty());
     raffle.KeyToFocused(dialog, QStringLiteral("Return"));
-    // The error box, captioned like the window, and no window besides.
-    QVERIFY(RaffleProcess::Until([&raffle] { return !raffle.ErrorBoxes().isEmpty(); }));
+    // The error box, captioned like the window, and no window besides. As
+    // it closes, the dialog takes that caption for a moment too: the box is
+    // counted once the dialog is gone.
+    QVERIFY(RaffleProcess::Until([&raffle, &dialog] {
+        const QStringList boxes = raffle.ErrorBoxes();
+        return !boxes.isEmpty() && !boxes.contains(dialog);
+    }));
     QCOMPARE(raffle.ErrorBoxes().size(), 1);
     QCOMPARE(raffle.DismissErrorBoxes(), 1);
     QCOMPARE(raffle.WaitForExit(5000), 2);

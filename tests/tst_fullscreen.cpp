@@ -172,10 +172,13 @@ void FullScreenTest::f11FillsTheScreenUnderAnyWindowManager() {
     QVERIFY(raffle.Start());
     const QRect window = raffle.Geometry();
     // Typed, not sent to the window: it must have the focus to take it.
+    // Under the sanitizers, beside other tests, fluxbox has been seen to
+    // take over 5 s to give the window its place back.
+    constexpr int kPlaceWaitMs = 15000;
     RaffleProcess::Type(QStringLiteral("F11"));
-    QTRY_COMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), kPlaceWaitMs);
     RaffleProcess::Type(QStringLiteral("F11"));
-    QTRY_COMPARE(raffle.Geometry(), window);
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), window, kPlaceWaitMs);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }

@@ -56,6 +56,16 @@ bool KilledWhileStarting(RaffleProcess& raffle, const QString& answer, QRandomGe
     return true;
 }
 
+// Presses Start and Stop by turns, Start first. The pauses wait for
+// nothing: they are where the kill that follows falls, mid-draw after a
+// Start (a draw flips 100 to 400 ms) or just after a Stop.
+void PressAtRandomMoments(int presses, QRandomGenerator& random, const std::function<void()>& press) {
+    for (int i = 0; i < presses; ++i) {
+        press();
+        QTest::qWait(i % 2 == 0 ? 100 + int(random.bounded(300)) : int(random.bounded(60)));
+    }
+}
+
 QByteArray PersonName(int i) {
     return "p" + QByteArray::number(i).rightJustified(2, '0');
 }
@@ -388,10 +398,7 @@ void RestartTest::crashLoop() {
         // One to five presses, Start first: the kill comes mid-draw after
         // a Start, or just after a Stop.
         const int presses = 1 + int(random.bounded(5));
-        for (int press = 0; press < presses; ++press) {
-            raffle.Key(QStringLiteral("space"));
-            QTest::qWait(press % 2 == 0 ? 100 + int(random.bounded(300)) : int(random.bounded(60)));
-        }
+        PressAtRandomMoments(presses, random, [&raffle] { raffle.Key(QStringLiteral("space")); });
         raffle.Kill();
         raffle.WaitForExit();
         ++kills;
@@ -486,10 +493,8 @@ void RestartTest::crashLoopWithPrizes() {
             killNow = random.bounded(2) == 0;
         }
         const int presses = killNow ? 0 : 1 + int(random.bounded(5));
-        for (int press = 0; press < presses; ++press) {
-            raffle.KeyToFocused(raffle.Window(), QStringLiteral("space"));
-            QTest::qWait(press % 2 == 0 ? 100 + int(random.bounded(300)) : int(random.bounded(60)));
-        }
+        PressAtRandomMoments(presses, random,
+                             [&raffle] { raffle.KeyToFocused(raffle.Window(), QStringLiteral("space")); });
         raffle.Kill();
         raffle.WaitForExit();
         ++kills;

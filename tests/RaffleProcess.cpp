@@ -149,6 +149,23 @@ QImage RaffleProcess::Grab() const {
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
+bool RaffleProcess::Watch(const QPoint& point, const std::function<bool(QRgb)>& seen, int ms) {
+    QProcess watcher;
+    watcher.start(QStringLiteral(RAFFLE_X11),
+                  {QStringLiteral("watch"), QString::number(point.x()), QString::number(point.y()), QString::number(ms)});
+    const QDeadlineTimer deadline(ms + 5000);  // the watcher's own start besides
+    bool done = false;
+    while (!done && !deadline.hasExpired()) {
+        if (!watcher.canReadLine() && !watcher.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            break;  // the watch ended, or the deadline passed
+        while (!done && watcher.canReadLine())
+            done = !seen(0xff000000 | watcher.readLine().trimmed().toUInt(nullptr, 16));
+    }
+    watcher.kill();
+    watcher.waitForFinished();
+    return done;
+}
+
 QImage RaffleProcess::PressSeeing(const QRect& area) const {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("seen.png"));

@@ -50,6 +50,11 @@ public:
     // moment it changes; returns what the area showed at the press.
     QImage PressSeeing(const QRect& area) const;
     QImage GrabWindow() const { return Grab().copy(Geometry()); }
+    // Hands each colour the screen's pixel at point shows, as it changes
+    // (sampled every few milliseconds), to seen until seen returns false;
+    // whether it did so within ms. Grabbing the whole screen instead takes
+    // long enough under load to miss a face for many seconds.
+    static bool Watch(const QPoint& point, const std::function<bool(QRgb)>& seen, int ms = 20000);
     // Where the lists' rows are in the window's client area, and one row's
     // picture: the participant it shows, told apart from any other.
     static constexpr int kCandidateRowsLeft = 1 + 2;  // panel bevel, list frame

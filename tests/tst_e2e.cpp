@@ -9,7 +9,6 @@
 #include "PhonePhoto.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
@@ -154,13 +153,16 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndKept() {
         raffle.Key(QStringLiteral("space"));  // Start
         // While flipping, every candidate shows, and no earlier winner ever.
         QSet<int> seen;
-        QDeadlineTimer deadline(20000);
-        while (seen.size() < kPeople - round && !deadline.hasExpired()) {
-            const int person = PersonOfColour(raffle.Grab().pixel(photoCentre));
-            if (person >= 0)  // not the window colour, nor a mix of two faces
+        int shownAgain = -1;
+        RaffleProcess::Watch(photoCentre, [&](QRgb colour) {
+            const int person = PersonOfColour(colour);
+            if (person >= 0 && winners.contains(person))
+                shownAgain = person;
+            else if (person >= 0)  // not the window colour, nor a mix of two faces
                 seen.insert(person);
-            QVERIFY2(!winners.contains(person), qPrintable(QStringLiteral("winner %1 shown again").arg(person)));
-        }
+            return shownAgain < 0 && seen.size() < kPeople - round;
+        });
+        QVERIFY2(shownAgain < 0, qPrintable(QStringLiteral("winner %1 shown again").arg(shownAgain)));
         QCOMPARE(seen.size(), kPeople - round);
         raffle.Key(QStringLiteral("space"));  // Stop
 

@@ -10,6 +10,10 @@
 //                                  operator saw, pressing just as a new face
 //                                  came up (so that it is certainly still on
 //                                  screen when the press arrives)
+//     raffle-x11 watch X Y MS      prints the colour of the screen's pixel
+//                                  at X, Y as rrggbb, once at the start and
+//                                  again at each change, for MS milliseconds
+//                                  or until nobody reads it any more
 
 #include <QImage>
 
@@ -17,9 +21,11 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -73,6 +79,29 @@ int Press(Display* display, Window window, int x, int y, int width, int height, 
     return !seen.isNull() && seen.save(QString::fromLocal8Bit(file)) ? 0 : 1;
 }
 
+int Watch(Display* display, int x, int y, int ms) {
+    // Every two milliseconds: a face on screen for a single frame is seen,
+    // and the X server keeps the time to draw the next.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    QRgb last = 0;
+    bool first = true;
+    while (std::chrono::steady_clock::now() < end) {
+        const QImage shot = Shot(display, x, y, 1, 1);
+        if (shot.isNull())
+            return 1;
+        const QRgb now = shot.pixel(0, 0);
+        if (first || now != last) {
+            // A reader gone (the test has seen enough) ends the watch.
+            if (printf("%06x\n", unsigned(now & 0xffffff)) < 0 || fflush(stdout) != 0)
+                return 0;
+            last = now;
+            first = false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return 0;
+}
+
 int Close(Display* display, Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -90,8 +119,10 @@ int Close(Display* display, Window window) {
 
 int main(int argc, char** argv) {
     const bool press = argc == 8 && strcmp(argv[1], "press") == 0;
-    if (argc != 3 && !press) {
-        fprintf(stderr, "usage: raffle-x11 grab FILE.png | close WINDOW | press WINDOW X Y W H FILE.png\n");
+    const bool watch = argc == 5 && strcmp(argv[1], "watch") == 0;
+    if (argc != 3 && !press && !watch) {
+        fprintf(stderr,
+                "usage: raffle-x11 grab FILE.png | close WINDOW | press WINDOW X Y W H FILE.png | watch X Y MS\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -103,6 +134,8 @@ int main(int argc, char** argv) {
     if (press)
         status = Press(display, Window(strtoul(argv[2], nullptr, 0)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]),
                        atoi(argv[6]), argv[7]);
+    else if (watch)
+        status = Watch(display, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
     else if (strcmp(argv[1], "grab") == 0)
         status = Grab(display, argv[2]);
     else if (strcmp(argv[1], "close") == 0)

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -137,6 +140,20 @@ int WriteAll(int fd, const QByteArray& bytes) {
     return 0;
 }
 
+// Holds the record's lock while the file's style is read and the line
+// written, so that another raffle appending to the same file (two started
+// on one folder) is never caught in the middle of its line: the file's end
+// would look like a line left open, and get a line end of its own. Waits
+// for the lock a second at most, then writes all the same: a lock held
+// for longer is not another raffle's append, and the line must go out.
+void LockForAppending(int fd) {
+    for (int tries = 0; tries < 100; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // Appends line, less its line end, to the file at path, with the header
 // first when the file is new or empty; an existing file is never
 // truncated, and keeps its encoding and line ends. Returns the reason when
@@ -150,6 +167,9 @@ QByteArray AppendLine(const QByteArray& path, const QString& line) {
     struct stat st;
     if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return QByteArrayLiteral("not a regular file");
+    LockForAppending(file.Get());
+    if (fstat(file.Get(), &st) != 0)  // as it is now that no one else writes
+        return ErrorText(errno);
     const bool isNew = st.st_size == 0;
     QByteArray bytes;
     if (isNew) {
@@ -160,7 +180,8 @@ QByteArray AppendLine(const QByteArray& path, const QString& line) {
             bytes = style.lineEnd;
         bytes += Encoded(line, style) + style.lineEnd;
     }
-    // One write, so that a line stays whole even beside another appender.
+    // One write, so that a line stays whole even beside an appender that
+    // takes no lock.
     int error = WriteAll(file.Get(), bytes);
     if (error == 0 && fdatasync(file.Get()) != 0)
         error = errno;

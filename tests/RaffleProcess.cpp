@@ -140,13 +140,26 @@ void RaffleProcess::PressButton() {
     Key(QStringLiteral("space"));
 }
 
-QImage RaffleProcess::Grab() const {
+namespace {
+
+// BMP: written and read back at once, where PNG spends a while
+// compressing, and the tests grab the screen thousands of times.
+QImage GrabScreen(const QStringList& window) {
     QTemporaryDir dir;
-    // BMP: written and read back at once, where PNG spends a while
-    // compressing, and the tests grab the screen thousands of times.
     const QString file = dir.filePath(QStringLiteral("shot.bmp"));
-    Run(QStringLiteral(RAFFLE_X11), {"grab", file});
+    RaffleProcess::Run(QStringLiteral(RAFFLE_X11), QStringList{"grab", file} + window);
     return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QImage RaffleProcess::Grab() const {
+    return GrabScreen({});
+}
+
+QImage RaffleProcess::GrabWindow() const {
+    // One helper finds the window and grabs only its part of the screen.
+    return GrabScreen({mainWindow});
 }
 
 bool RaffleProcess::Watch(const QPoint& point, const std::function<bool(QRgb)>& seen, int ms) {

@@ -49,7 +49,8 @@ public:
     // Watches the area of the screen and presses Return in the window the
     // moment it changes; returns what the area showed at the press.
     QImage PressSeeing(const QRect& area) const;
-    QImage GrabWindow() const { return Grab().copy(Geometry()); }
+    // What the screen shows where the window is.
+    QImage GrabWindow() const;
     // Hands each colour the screen's pixel at point shows, as it changes
     // (sampled every few milliseconds), to seen until seen returns false;
     // whether it did so within ms. Grabbing the whole screen instead takes

@@ -1,6 +1,9 @@
 // Small X11 helpers for the demo and the end-to-end tests:
 //
 //     raffle-x11 grab FILE.png     saves a screenshot of the whole screen
+//     raffle-x11 grab FILE.png WINDOW
+//                                  saves what the screen shows where the
+//                                  window is, the size of the window
 //     raffle-x11 close WINDOW      asks a window to close, as a window
 //                                  manager's close button does
 //     raffle-x11 press WINDOW X Y W H FILE.png
@@ -35,8 +38,18 @@ QImage Shot(Display* display, int x, int y, int width, int height) {
     if (!image)
         return QImage();
     QImage shot(width, height, QImage::Format_RGB32);
+    // The usual 24-bit screen, pixels stored as 0x00rrggbb: row by row,
+    // where a pixel at a time takes a while for a whole screen.
+    const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
+                        image->green_mask == 0xff00 && image->blue_mask == 0xff;
     for (int row = 0; row < height; ++row) {
         auto* line = reinterpret_cast<QRgb*>(shot.scanLine(row));
+        if (direct) {
+            const auto* pixels = reinterpret_cast<const quint32*>(image->data + qsizetype(row) * image->bytes_per_line);
+            for (int column = 0; column < width; ++column)
+                line[column] = 0xff000000 | pixels[column];
+            continue;
+        }
         for (int column = 0; column < width; ++column) {
             const unsigned long pixel = XGetPixel(image, column, row);
             line[column] = qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
@@ -46,11 +59,33 @@ QImage Shot(Display* display, int x, int y, int width, int height) {
     return shot;
 }
 
-int Grab(Display* display, const char* file) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
-    const QImage shot = Shot(display, 0, 0, attributes.width, attributes.height);
-    return !shot.isNull() && shot.save(QString::fromLocal8Bit(file)) ? 0 : 1;
+int Grab(Display* display, const char* file, Window window) {
+    XWindowAttributes screen;
+    XGetWindowAttributes(display, DefaultRootWindow(display), &screen);
+    QRect area(0, 0, screen.width, screen.height);
+    if (window != None) {
+        XWindowAttributes attributes;
+        int x = 0, y = 0;
+        Window child;
+        if (!XGetWindowAttributes(display, window, &attributes) ||
+            !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+            return 1;
+        area = QRect(x, y, attributes.width, attributes.height);
+    }
+    // What lies off the screen is black, as a copy of the whole screen's
+    // shot would have it.
+    const QRect onScreen = area & QRect(0, 0, screen.width, screen.height);
+    QImage shot(area.size(), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    if (!onScreen.isEmpty()) {
+        const QImage seen = Shot(display, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height());
+        if (seen.isNull())
+            return 1;
+        for (int row = 0; row < seen.height(); ++row)
+            memcpy(shot.scanLine(onScreen.y() - area.y() + row) + (onScreen.x() - area.x()) * 4, seen.constScanLine(row),
+                   size_t(seen.bytesPerLine()));
+    }
+    return shot.save(QString::fromLocal8Bit(file)) ? 0 : 1;
 }
 
 void SendKey(Display* display, Window window, KeySym key) {
@@ -120,9 +155,10 @@ int Close(Display* display, Window window) {
 int main(int argc, char** argv) {
     const bool press = argc == 8 && strcmp(argv[1], "press") == 0;
     const bool watch = argc == 5 && strcmp(argv[1], "watch") == 0;
-    if (argc != 3 && !press && !watch) {
-        fprintf(stderr,
-                "usage: raffle-x11 grab FILE.png | close WINDOW | press WINDOW X Y W H FILE.png | watch X Y MS\n");
+    const bool grabWindow = argc == 4 && strcmp(argv[1], "grab") == 0;
+    if (argc != 3 && !press && !watch && !grabWindow) {
+        fprintf(stderr, "usage: raffle-x11 grab FILE.png [WINDOW] | close WINDOW | press WINDOW X Y W H FILE.png | "
+                        "watch X Y MS\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -136,8 +172,10 @@ int main(int argc, char** argv) {
                        atoi(argv[6]), argv[7]);
     else if (watch)
         status = Watch(display, atoi(argv[2]), atoi(argv[3]), atoi(argv[4]));
+    else if (grabWindow)
+        status = Grab(display, argv[2], Window(strtoul(argv[3], nullptr, 0)));
     else if (strcmp(argv[1], "grab") == 0)
-        status = Grab(display, argv[2]);
+        status = Grab(display, argv[2], None);
     else if (strcmp(argv[1], "close") == 0)
         status = Close(display, Window(strtoul(argv[2], nullptr, 0)));
     XCloseDisplay(display);

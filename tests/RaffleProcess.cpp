@@ -1,11 +1,49 @@
 #include "RaffleProcess.h"
 
+#include "XScreen.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace {
+
+// This display, read in this process: starting a program to grab the
+// screen or to find a window costs more than the reading itself, and the
+// tests do both thousands of times.
+const XScreen& Screen() {
+    static QByteArray display;
+    static std::unique_ptr<XScreen> screen;
+    if (!screen || display != qgetenv("DISPLAY")) {
+        display = qgetenv("DISPLAY");
+        screen = std::make_unique<XScreen>();
+    }
+    return *screen;
+}
+
+// Whether a window has drawn itself: a window the program has only just
+// shown holds one colour (what lay beneath it, or black), and does not yet
+// take the keys sent to it.
+bool Drawn(const QImage& window) {
+    if (window.isNull())
+        return false;
+    const QRgb first = window.pixel(0, 0);
+    for (int y = 0; y < window.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(window.constScanLine(y));
+        if (!std::all_of(line, line + window.width(), [first](QRgb pixel) { return pixel == first; }))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 RaffleProcess::RaffleProcess(const QByteArray& folder) : folder(folder) {}
 
@@ -54,17 +92,15 @@ bool RaffleProcess::WaitForMainWindow(const QString& besides) {
 }
 
 QString RaffleProcess::WaitForWindow(const QString& namePattern, const QString& besides) const {
-    // Asked every 20 ms: xdotool's own --sync asks every half second, which
-    // the many starts of the tests add up.
-    const QString pid = QString::number(process.processId());
+    // Asked every 20 ms, in this process: xdotool's own --sync asks every
+    // half second, which the many starts of the tests add up.
+    const QRegularExpression name(namePattern, QRegularExpression::CaseInsensitiveOption);
     const QDeadlineTimer deadline(20000);
     while (process.state() == QProcess::Running && !deadline.hasExpired()) {
-        const QStringList windows =
-            Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid, "--name", namePattern})
-                .split(u'\n', Qt::SkipEmptyParts);
-        for (const QString& window : windows)
-            if (window != besides)
-                return window;
+        if (Screen().IsOpen())
+            for (const XScreen::WindowId window : Screen().WindowsOf(process.processId(), name))
+                if (QString::number(window) != besides && Drawn(Screen().ShotOfWindow(window)))
+                    return QString::number(window);
         QThread::msleep(20);
     }
     return QString();
@@ -140,43 +176,32 @@ void RaffleProcess::PressButton() {
     Key(QStringLiteral("space"));
 }
 
-namespace {
-
-// BMP: written and read back at once, where PNG spends a while
-// compressing, and the tests grab the screen thousands of times.
-QImage GrabScreen(const QStringList& window) {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("shot.bmp"));
-    RaffleProcess::Run(QStringLiteral(RAFFLE_X11), QStringList{"grab", file} + window);
-    return QImage(file).convertToFormat(QImage::Format_RGB32);
-}
-
-}  // namespace
-
 QImage RaffleProcess::Grab() const {
-    return GrabScreen({});
+    const XScreen& screen = Screen();
+    return screen.IsOpen() ? screen.Shot(QRect(QPoint(0, 0), screen.Size())) : QImage();
 }
 
 QImage RaffleProcess::GrabWindow() const {
-    // One helper finds the window and grabs only its part of the screen.
-    return GrabScreen({mainWindow});
+    return Screen().IsOpen() ? Screen().ShotOfWindow(mainWindow.toULong()) : QImage();
 }
 
 bool RaffleProcess::Watch(const QPoint& point, const std::function<bool(QRgb)>& seen, int ms) {
-    QProcess watcher;
-    watcher.start(QStringLiteral(RAFFLE_X11),
-                  {QStringLiteral("watch"), QString::number(point.x()), QString::number(point.y()), QString::number(ms)});
-    const QDeadlineTimer deadline(ms + 5000);  // the watcher's own start besides
-    bool done = false;
-    while (!done && !deadline.hasExpired()) {
-        if (!watcher.canReadLine() && !watcher.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-            break;  // the watch ended, or the deadline passed
-        while (!done && watcher.canReadLine())
-            done = !seen(0xff000000 | watcher.readLine().trimmed().toUInt(nullptr, 16));
+    // Every two milliseconds: a face on screen for a single frame is seen,
+    // and the X server keeps the time to draw the next.
+    const QDeadlineTimer deadline(ms);
+    std::optional<QRgb> last;
+    while (!deadline.hasExpired() && Screen().IsOpen()) {
+        const QImage shot = Screen().Shot(QRect(point, QSize(1, 1)));
+        if (shot.isNull())
+            return false;
+        if (const QRgb now = shot.pixel(0, 0); now != last) {
+            if (!seen(now))
+                return true;
+            last = now;
+        }
+        QThread::msleep(2);
     }
-    watcher.kill();
-    watcher.waitForFinished();
-    return done;
+    return false;
 }
 
 QImage RaffleProcess::PressSeeing(const QRect& area) const {

@@ -20,7 +20,8 @@ public:
     // question at start, closing).
     bool WaitForMainWindow(const QString& besides = {});
     // The first visible window of the process whose name matches, other
-    // than besides, waiting up to 20 s; empty when none came.
+    // than besides, once it has drawn itself, waiting up to 20 s; empty
+    // when none came.
     QString WaitForWindow(const QString& namePattern, const QString& besides = {}) const;
     QString Window() const { return mainWindow; }
     QString Title() const;
@@ -53,8 +54,8 @@ public:
     QImage GrabWindow() const;
     // Hands each colour the screen's pixel at point shows, as it changes
     // (sampled every few milliseconds), to seen until seen returns false;
-    // whether it did so within ms. Grabbing the whole screen instead takes
-    // long enough under load to miss a face for many seconds.
+    // whether it did so within ms. Grabbing the whole screen at each look
+    // instead takes long enough under load to miss a face for seconds.
     static bool Watch(const QPoint& point, const std::function<bool(QRgb)>& seen, int ms = 20000);
     // Where the lists' rows are in the window's client area, and one row's
     // picture: the participant it shows, told apart from any other.

@@ -302,7 +302,11 @@ void CommandLineTest::executable() {
     if (candidates >= 0) {
         RaffleProcess raffle(programFolder.Path());
         QVERIFY(raffle.Start(arguments));
-        QCOMPARE(RaffleProcess::RowsWithText(raffle.GrabWindow(), 1), candidates);
+        // The list may fill after the window's first drawing.
+        int listed = -1;
+        RaffleProcess::Until(
+            [&] { return (listed = RaffleProcess::RowsWithText(raffle.GrabWindow(), 1)) == candidates; });
+        QCOMPARE(listed, candidates);
         raffle.Close();
         QCOMPARE(raffle.WaitForExit(), status);
         return;

@@ -286,20 +286,23 @@ void EndToEndTest::hostileFolder() {
         // Whoever moved was a photo that loaded; everyone is still listed once.
         // The window is read with no box over it: a broken photo painted
         // just before the Stop reports itself a moment later, later still
-        // on a slow machine.
+        // on a slow machine, and a dismissed box takes a moment to go and
+        // the window a moment more to draw itself where it was.
         QImage now;
-        for (int look = 0; look < 10 && (look == 0 || !raffle.ErrorBoxes().isEmpty()); ++look) {
+        int shown = 0;
+        RaffleProcess::Until([&] {
             boxes += raffle.DismissErrorBoxes();
-            QTest::qWait(look == 0 ? 0 : 200);
             now = raffle.GrabWindow();
-        }
+            shown = RaffleProcess::RowsWithText(now, 1) + RaffleProcess::RowsWithText(now, 503 + 1);
+            return shown == listed.size() && raffle.ErrorBoxes().isEmpty();
+        }, 5000);
         while (winners < listed.size() && Row(now, kWinnerRowsLeft, winners) != Row(now, kWinnerRowsLeft, 34)) {
             const qsizetype row = rows.indexOf(Row(now, kWinnerRowsLeft, winners));
             QVERIFY2(row >= 0, "a winner that was never a candidate");
             QVERIFY2(!cannotLoad.contains(listed[row]), listed[row].constData());
             ++winners;
         }
-        QCOMPARE(RaffleProcess::RowsWithText(now, 1) + RaffleProcess::RowsWithText(now, 503 + 1), listed.size());
+        QCOMPARE(shown, listed.size());
         // A draw that ended on a file it could not load leaves the caption
         // at Stop; one more press brings it back.
         if (now.copy(304, 344, 75, 25) != idleButton)

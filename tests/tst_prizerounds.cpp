@@ -168,18 +168,21 @@ void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     raffle.WaitForExit();
     RaffleProcess again(folder.Path());
     QVERIFY(again.Start({QStringLiteral("--continue")}));
+    // Read once the winner list shows what it showed before the kill, or
+    // at the deadline: the list may draw its rows before their greying.
+    const QRect winnerRows(kWinnerListLeft, 1 + 18, 183, 12 * 9);
     QImage after;
-    QVERIFY(RaffleProcess::Until([&] {
+    RaffleProcess::Until([&] {
         after = again.GrabWindow();
-        return RaffleProcess::RowsWithText(after, kWinnerListLeft) == 7;
-    }));
+        return after.copy(winnerRows) == before.copy(winnerRows);
+    });
+    QCOMPARE(RaffleProcess::RowsWithText(after, kWinnerListLeft), 7);
     recorded = ReadRecord(folder.Path());
     QCOMPARE(recorded.winners.size(), 5);
     QCOMPARE(recorded.voided.size(), 1);
     // Five winners, one voided, under three headings; everyone else a
     // candidate.
     QCOMPARE(RaffleProcess::RowsWithText(after, kCandidateListLeft), kPeople - 5);
-    const QRect winnerRows(kWinnerListLeft, 1 + 18, 183, 12 * 9);
     QCOMPARE(after.copy(winnerRows), before.copy(winnerRows));
     QCOMPARE(after.copy(kBand), allDrawnBand);
     QVERIFY(StartEnabled(again, false));

@@ -156,6 +156,8 @@ void EndToEndTest::winnerIsThePhotoOnDisplayAndKept() {
         int shownAgain = -1;
         RaffleProcess::Watch(photoCentre, [&](QRgb colour) {
             const int person = PersonOfColour(colour);
+            if (person >= 0 && seen.isEmpty() && !winners.isEmpty() && person == winners.last())
+                return true;  // the last winner, on screen until the first face of this draw
             if (person >= 0 && winners.contains(person))
                 shownAgain = person;
             else if (person >= 0)  // not the window colour, nor a mix of two faces

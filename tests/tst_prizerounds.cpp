@@ -161,7 +161,17 @@ void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     QVERIFY(!recorded.winners.mid(0, 4).contains(recorded.winners[4]));
     QVERIFY(StartEnabled(raffle, false));
     QCOMPARE(raffle.GrabWindow().copy(kBand), allDrawnBand);
-    const QImage before = raffle.GrabWindow();
+    // The winner list as it stays: on a busy machine the last winner's
+    // row may still be drawing itself when it first counts as text.
+    const QRect winnerRows(kWinnerListLeft, 1 + 18, 183, 12 * 9);
+    QImage before = raffle.GrabWindow();
+    QVERIFY(RaffleProcess::Until([&] {
+        QTest::qWait(100);
+        const QImage now = raffle.GrabWindow();
+        const bool steady = now.copy(winnerRows) == before.copy(winnerRows);
+        before = now;
+        return steady;
+    }));
 
     // Killed, then gone on with: the same lists and band, as the record says.
     raffle.Kill();
@@ -170,7 +180,6 @@ void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     QVERIFY(again.Start({QStringLiteral("--continue")}));
     // Read once the winner list shows what it showed before the kill, or
     // at the deadline: the list may draw its rows before their greying.
-    const QRect winnerRows(kWinnerListLeft, 1 + 18, 183, 12 * 9);
     QImage after;
     RaffleProcess::Until([&] {
         after = again.GrabWindow();

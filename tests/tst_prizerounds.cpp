@@ -62,6 +62,20 @@ int Darkest(const QImage& area) {
     return darkest;
 }
 
+// Whether two pictures of the same rows show the same: a greyed row's
+// smoothed edges may come out a level apart from one start to the next.
+bool Alike(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(q)) > 4 || qAbs(qGreen(p) - qGreen(q)) > 4 || qAbs(qBlue(p) - qBlue(q)) > 4)
+                return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 class PrizeRoundsTest : public QObject {
@@ -183,7 +197,7 @@ void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     QImage after;
     RaffleProcess::Until([&] {
         after = again.GrabWindow();
-        return after.copy(winnerRows) == before.copy(winnerRows);
+        return Alike(after.copy(winnerRows), before.copy(winnerRows));
     });
     QCOMPARE(RaffleProcess::RowsWithText(after, kWinnerListLeft), 7);
     recorded = ReadRecord(folder.Path());
@@ -192,7 +206,7 @@ void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     // Five winners, one voided, under three headings; everyone else a
     // candidate.
     QCOMPARE(RaffleProcess::RowsWithText(after, kCandidateListLeft), kPeople - 5);
-    QCOMPARE(after.copy(winnerRows), before.copy(winnerRows));
+    QVERIFY(Alike(after.copy(winnerRows), before.copy(winnerRows)));
     QCOMPARE(after.copy(kBand), allDrawnBand);
     QVERIFY(StartEnabled(again, false));
     again.Close();

@@ -85,19 +85,18 @@ suite() {
 
 stage install bash scripts/install-deps.sh
 
+# The suite runs the program as the package ships it, a Release build, so
+# that the package is made from the build the suite has just tested.
+stage build bash scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=ON
+
 # Fuzzing and the suite under AddressSanitizer and UndefinedBehaviorSanitizer
 # share one build: the fuzz targets need the sanitizers' coverage hooks as
-# well, which the suite does not mind. Only what they run is built, from
-# the start, beside the plain build (in the moments it leaves a core idle:
-# configuring, moc, linking), the suite and the package.
+# well, which the suite does not mind. Only what they run is built, beside
+# the suite and the package.
 beside "sanitizer build" env BUILD_DIR=build-asan BUILD_TARGETS="suite-tests fuzz_photo fuzz_record fuzz_prizeplan make-fuzz-seeds" \
     bash scripts/build.sh -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DRAFFLE_SANITIZE=fuzzer-no-link,address,undefined -DRAFFLE_BUILD_FUZZERS=ON \
     -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=OFF
-
-# The suite runs the program as the package ships it, a Release build, so
-# that the package is made from the build the suite has just tested.
-stage build bash scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DRAFFLE_BUILD_TESTS=ON -DRAFFLE_BUILD_BENCHMARKS=ON
 
 stage suite suite build $(($(nproc) + 2))
 

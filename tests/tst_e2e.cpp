@@ -124,7 +124,7 @@ void EndToEndTest::windowOpensWithTheParticipantsAndClosesCleanly() {
     // Centred on the 1280 x 800 virtual screen; no window manager, no frame.
     QCOMPARE(raffle.Geometry(), QRect(296, 173, 688, 453));
 
-    const QImage window = raffle.GrabWindow();
+    const QImage window = WhenListed(raffle, 5);
     QCOMPARE(RaffleProcess::RowsWithText(window, 1), 5);
     QCOMPARE(RaffleProcess::RowsWithText(window, 503 + 1), 0);
 

@@ -50,7 +50,16 @@ void StartAndDrawOnce(RaffleProcess& raffle) {
     QVERIFY2(RaffleProcess::Until([&raffle] { return raffle.Geometry() == QRect(QPoint(0, 0), kScreen); }, 10000),
              "not full screen");
     const QPoint centre = kPhotoBox.center().toPoint();
-    const QRgb empty = raffle.Grab().pixel(centre);
+    // The empty box once the window has drawn itself at its new size:
+    // what the screen showed there before is black.
+    QRgb empty = raffle.Grab().pixel(centre);
+    QVERIFY2(RaffleProcess::Until([&] {
+        QTest::qWait(100);
+        const QRgb now = raffle.Grab().pixel(centre);
+        const bool settled = now == empty && qGray(now) > 0;
+        empty = now;
+        return settled;
+    }, 10000), "the window never drew itself full screen");
     raffle.Key(QStringLiteral("space"));
     QVERIFY2(RaffleProcess::Until([&] { return raffle.Grab().pixel(centre) != empty; }, 10000), "no photo shown");
     raffle.Key(QStringLiteral("space"));

@@ -115,11 +115,7 @@ QRect RaffleProcess::Geometry() const {
 }
 
 QRect RaffleProcess::WindowGeometry(const QString& window) {
-    const QString info = Run(QStringLiteral("xwininfo"), {"-id", window});
-    const auto number = [&info](const char* label) {
-        return QRegularExpression(QLatin1String(label) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+    return Screen().IsOpen() ? Screen().Area(window.toULong(nullptr, 0)) : QRect();
 }
 
 QRect RaffleProcess::FrameGeometry() const {
@@ -152,10 +148,11 @@ void RaffleProcess::Type(const QString& key) {
 
 QStringList RaffleProcess::ErrorBoxes() const {
     // The boxes carry the program's title as their caption, like the window.
-    QStringList boxes = Run(QStringLiteral("xdotool"),
-                            {"search", "--onlyvisible", "--pid", QString::number(process.processId()), "--name",
-                             QStringLiteral("^墨枢照片自动抽奖$")})
-                            .split(u'\n', Qt::SkipEmptyParts);
+    QStringList boxes;
+    if (Screen().IsOpen())
+        for (const XScreen::WindowId box :
+             Screen().WindowsOf(process.processId(), QRegularExpression(QStringLiteral("^墨枢照片自动抽奖$"))))
+            boxes << QString::number(box);
     boxes.removeAll(mainWindow);
     return boxes;
 }
@@ -182,7 +179,7 @@ QImage RaffleProcess::Grab() const {
 }
 
 QImage RaffleProcess::GrabWindow() const {
-    return Screen().IsOpen() ? Screen().ShotOfWindow(mainWindow.toULong()) : QImage();
+    return Screen().IsOpen() ? Screen().ShotOfWindow(mainWindow.toULong(nullptr, 0)) : QImage();
 }
 
 bool RaffleProcess::Watch(const QPoint& point, const std::function<bool(QRgb)>& seen, int ms) {

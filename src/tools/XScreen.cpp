@@ -77,14 +77,20 @@ QImage XScreen::Shot(const QRect& area) const {
     return shot;
 }
 
-QImage XScreen::ShotOfWindow(WindowId window) const {
+QRect XScreen::Area(WindowId window) const {
     XWindowAttributes attributes;
     int x = 0, y = 0;
     Window child;
     if (!XGetWindowAttributes(display, window, &attributes) ||
         !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return QRect();
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QImage XScreen::ShotOfWindow(WindowId window) const {
+    const QRect area = Area(window);
+    if (area.isEmpty())
         return QImage();
-    const QRect area(x, y, attributes.width, attributes.height);
     const QRect onScreen = area & QRect(QPoint(0, 0), Size());
     QImage shot(area.size(), QImage::Format_RGB32);
     shot.fill(Qt::black);

@@ -27,6 +27,9 @@ public:
     // The screen's pixels in area, which lies on the screen; null when the
     // server gives none.
     QImage Shot(const QRect& area) const;
+    // Where the window is on the screen, and its size; empty when it is
+    // gone.
+    QRect Area(WindowId window) const;
     // What the screen shows where the window is, the window's size, what
     // lies off the screen black; null when the window is gone.
     QImage ShotOfWindow(WindowId window) const;

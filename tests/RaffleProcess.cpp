@@ -148,11 +148,10 @@ void RaffleProcess::Type(const QString& key) {
 
 QStringList RaffleProcess::ErrorBoxes() const {
     // The boxes carry the program's title as their caption, like the window.
-    QStringList boxes;
-    if (Screen().IsOpen())
-        for (const XScreen::WindowId box :
-             Screen().WindowsOf(process.processId(), QRegularExpression(QStringLiteral("^墨枢照片自动抽奖$"))))
-            boxes << QString::number(box);
+    QStringList boxes = Run(QStringLiteral("xdotool"),
+                            {"search", "--onlyvisible", "--pid", QString::number(process.processId()), "--name",
+                             QStringLiteral("^墨枢照片自动抽奖$")})
+                            .split(u'\n', Qt::SkipEmptyParts);
     boxes.removeAll(mainWindow);
     return boxes;
 }

@@ -365,6 +365,7 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     folder.File("empty.JPG");
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
+    WhenListed(raffle, kPeople + 1);  // as the operator sees them
     raffle.Key(QStringLiteral("space"));  // Start
     // The empty photo comes round in every cycle of nine photos, several
     // times a second: one box, and only while nobody has dismissed it. The

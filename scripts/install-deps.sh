@@ -12,7 +12,7 @@ packages=(
     fonts-arphic-uming fonts-arphic-ukai
     xvfb xauth xdotool x11-utils x11-xserver-utils openbox fluxbox
     weston xwayland qt6-wayland
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     desktop-file-utils appstream
     dpkg-dev file
 )

@@ -117,10 +117,10 @@ stage fuzzing env BUILD_DIR=build-asan bash scripts/fuzz.sh 60
 beside "thread build" env BUILD_DIR=build-tsan BUILD_TARGETS=thread-tests bash scripts/build.sh \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DRAFFLE_SANITIZE=thread -DRAFFLE_BUILD_BENCHMARKS=OFF
 
-# Memory and undefined behaviour: the whole suite, the real executable included.
-# Fewer at a time: each test costs the processors more here, and the tests
-# that time the program miss their limits at four at a time on a busy machine.
-stage "sanitizer suite" suite build-asan $(($(nproc) + 1)) ASAN_OPTIONS=detect_stack_use_after_return=1 \
+# Memory and undefined behaviour: the whole suite, the real executable included,
+# as many at a time as the plain suite: even here, each end-to-end test keeps
+# about half a core busy, waiting for the program and the display the rest.
+stage "sanitizer suite" suite build-asan $(($(nproc) + 2)) ASAN_OPTIONS=detect_stack_use_after_return=1 \
     UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 joined "thread build"

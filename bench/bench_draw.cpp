@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -391,17 +392,18 @@ QString PartySubset(const QString& name, const QString& from, int count) {
 void MeasureParty(const QString& filter) {
     constexpr int kSeconds = 8;
     const QString smallFolder = PartyFolder("small-150", QSize(200, 150), 150, PhonePhoto::Middle::Detailed);
-    const QString twelve500 = PartyFolder("12mp-500", QSize(4000, 3000), 500, PhonePhoto::Middle::Detailed);
-    const QString twelve150 = PartySubset("12mp-150", twelve500, 150);
-    const QString twentyFour = PartyFolder("24mp-24", QSize(6000, 4000), 24, PhonePhoto::Middle::Detailed);
-    const QString fifty = PartyFolder("50mp-24", QSize(8160, 6120), 24, PhonePhoto::Middle::Detailed);
+    // Each set's photos are made when a row first needs them.
+    const auto twelve500 = [] { return PartyFolder("12mp-500", QSize(4000, 3000), 500, PhonePhoto::Middle::Detailed); };
+    const auto twelve150 = [&] { return PartySubset("12mp-150", twelve500(), 150); };
+    const auto twentyFour = [] { return PartyFolder("24mp-24", QSize(6000, 4000), 24, PhonePhoto::Middle::Detailed); };
+    const auto fifty = [] { return PartyFolder("50mp-24", QSize(8160, 6120), 24, PhonePhoto::Middle::Detailed); };
     // The prepared pictures go to a folder of the benchmark's own.
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/party-cache");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CACHE_HOME", cache);
     struct Set {
         const char* name;
-        QString folder;
+        std::function<QString()> folder;
         int prepareMs;  // long enough for two busy cores to prepare them all at 3840 x 2160
     };
     const Set sets[] = {{"12 MP x 150", twelve150, 30000},
@@ -433,7 +435,7 @@ void MeasureParty(const QString& filter) {
                     continue;
                 QDir(cache).removeRecursively();
                 const int opened = prepared ? set.prepareMs : 300;
-                const Flipping flipping = FlipInChild(set.folder, kSeconds, screen, opened, environment);
+                const Flipping flipping = FlipInChild(set.folder(), kSeconds, screen, opened, environment);
                 printf("  %s, %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms "
                        "(%.2f ms on the processor), peak %.1f MB\n",
                        qPrintable(name),

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,8 +17,6 @@ namespace {
 
 using Fault = SpreadsheetCsv::Fault;
 using Line = SpreadsheetCsv::Line;
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // A stray quote makes a quoted field run to the end of the file, and reading
 // goes back to the line after the quote's. After this many, quoted fields
@@ -128,13 +127,6 @@ std::optional<QString> FromUtf8(const QByteArray& bytes) {
     return text;
 }
 
-bool IsAscii(const QByteArray& bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 // The byte that a character stands for where a spreadsheet program read
 // the file as Latin-1 or Windows-1252, or -1 where it stands for none.
 int CodePageByte(char16_t c) {
@@ -186,7 +178,7 @@ std::optional<QStringList> Undoubled(const QStringList& fields) {
         const std::optional<QString> original = FromUtf8(*bytes);
         if (!original)
             return std::nullopt;
-        multiByte = multiByte || !IsAscii(*bytes);
+        multiByte = multiByte || !SpreadsheetCsv::IsAscii(*bytes);
         originals << *original;
     }
     if (!multiByte)
@@ -198,7 +190,8 @@ std::optional<QStringList> Undoubled(const QStringList& fields) {
 std::vector<std::optional<QString>> FromGb18030(const Line& record) {
     std::vector<std::optional<QString>> texts;
     for (const QByteArray& field : record.fields)
-        texts.push_back(IsAscii(field) ? std::optional<QString>(QString::fromLatin1(field)) : Gb18030::Decode(field));
+        texts.push_back(SpreadsheetCsv::IsAscii(field) ? std::optional<QString>(QString::fromLatin1(field))
+                                                       : Gb18030::Decode(field));
     return texts;
 }
 
@@ -261,7 +254,7 @@ bool HoldsGb18030(const std::vector<Line>& records) {
         if (record.fault != Fault::None)
             continue;
         const QByteArray bytes = record.fields.join(',');
-        if (!IsAscii(bytes) && !FromUtf8(bytes))
+        if (!SpreadsheetCsv::IsAscii(bytes) && !FromUtf8(bytes))
             return true;
     }
     return false;
@@ -328,4 +321,8 @@ Result<QByteArray> SpreadsheetCsv::ReadFile(const QByteArray& path, qsizetype at
     if (bytes.size() > atMost)
         return Unreadable(EFBIG);
     return bytes;
+}
+
+bool SpreadsheetCsv::IsAscii(const QByteArray& bytes) {
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }

@@ -41,6 +41,11 @@ public:
     // Splits the bytes into lines, a byte-order mark at their start passed over.
     explicit SpreadsheetCsv(const QByteArray& bytes);
 
+    // The byte-order mark that starts a UTF-8 file.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    // Whether bytes are plain ASCII, the same in every encoding read here.
+    static bool IsAscii(const QByteArray& bytes);
+
     const std::vector<Line>& Lines() const { return lines; }
 
     // The fields of line, one of Lines(), as text in the line's own

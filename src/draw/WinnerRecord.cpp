@@ -1,5 +1,6 @@
 #include "WinnerRecord.h"
 
+#include "SpreadsheetCsv.h"
 #include "base/FileDescriptor.h"
 #include "base/Gb18030.h"
 #include "desktop/FolderListing.h"
@@ -21,10 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Spreadsheet programs on Chinese desktops read a CSV file without a
-// byte-order mark in the local code page, and show UTF-8 names garbled.
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 QByteArray ErrorText(int error) {
     return QByteArray(std::strerror(error));
@@ -74,10 +71,6 @@ bool IsValidUtf8(const QByteArray& bytes) {
     return !utf8.hasError();
 }
 
-bool IsAscii(const QByteArray& bytes) {
-    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // The style of the record open at fd, size bytes long. Its encoding is
 // that of its first line that is not plain ASCII (the header, unless
 // someone removed it). Only the head and the tail are read, however long
@@ -87,13 +80,13 @@ LineStyle StyleOf(int fd, off_t size) {
     constexpr qsizetype kTail = 4 * 1024;
     LineStyle style;
     const QByteArray head = ReadAt(fd, 0, qsizetype(qMin<off_t>(size, kHead)));
-    if (!head.startsWith(kByteOrderMark)) {
+    if (!head.startsWith(SpreadsheetCsv::kByteOrderMark)) {
         for (qsizetype start = 0; start < head.size();) {
             qsizetype end = start;
             while (end < head.size() && head[end] != '\n' && head[end] != '\r')
                 ++end;
             QByteArray line = head.mid(start, end - start);
-            if (!IsAscii(line)) {
+            if (!SpreadsheetCsv::IsAscii(line)) {
                 // A line the head's end cuts may end in part of a character.
                 if (end == head.size())
                     line.chop(3);
@@ -173,7 +166,9 @@ QByteArray AppendLine(const QByteArray& path, const QString& line) {
     const bool isNew = st.st_size == 0;
     QByteArray bytes;
     if (isNew) {
-        bytes = kByteOrderMark + QByteArray(WinnerRecord::kHeader) + kCrLf + line.toUtf8() + kCrLf;
+        // Spreadsheet programs on Chinese desktops read a CSV file without a
+        // byte-order mark in the local code page, and show UTF-8 names garbled.
+        bytes = SpreadsheetCsv::kByteOrderMark + QByteArray(WinnerRecord::kHeader) + kCrLf + line.toUtf8() + kCrLf;
     } else {
         const LineStyle style = StyleOf(file.Get(), st.st_size);
         if (style.lastLineOpen)

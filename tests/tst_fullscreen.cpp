@@ -151,10 +151,9 @@ void FullScreenTest::f11GivesTheWindowBackInItsPlace() {
     raffle.Key(QStringLiteral("F11"));
     QTRY_COMPARE(raffle.Geometry(), window);
     // Under load, a double click that came the moment the window was back
-    // took the window to the screen's corner when it left full screen
-    // again: the program took the window's place before it got there. An
-    // operator's double click comes once the window has stood still a
-    // moment, and so does this one.
+    // sent the window to the screen's corner when it next left full
+    // screen. An operator's double click comes once the window has stood
+    // still a moment, and so does this one.
     QRect before;
     QVERIFY(RaffleProcess::Until([&] {
         const QRect now = raffle.Geometry();

@@ -146,30 +146,20 @@ void FullScreenTest::f11GivesTheWindowBackInItsPlace() {
     QVERIFY(raffle.Start());
     const QRect window = raffle.Geometry();
     QCOMPARE(window.size(), QSize(688, 453));
+    // Under the sanitizers, four tests at a time and a build beside them,
+    // the window once took just over 5 s to come back to its place.
+    constexpr int kPlacedMs = 20000;
     raffle.Key(QStringLiteral("F11"));
-    QTRY_COMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), kPlacedMs);
     raffle.Key(QStringLiteral("F11"));
-    QTRY_COMPARE(raffle.Geometry(), window);
-    // Under load, a double click that came the moment the window was back
-    // sent the window to the screen's corner when it next left full
-    // screen. An operator's double click comes once the window has stood
-    // still a moment, and so does this one.
-    QRect before;
-    QVERIFY(RaffleProcess::Until([&] {
-        const QRect now = raffle.Geometry();
-        const bool still = now == before;
-        before = now;
-        QTest::qWait(100);
-        return still;
-    }));
-    QCOMPARE(before, window);
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), window, kPlacedMs);
     // And once more, by a double click on the banner, and back by Esc.
     const QPoint banner = window.topLeft() + QPoint(250, 66);
     RaffleProcess::Run(QStringLiteral("xdotool"), {"mousemove", QString::number(banner.x()), QString::number(banner.y()),
                                                    "click", "--repeat", "2", "--delay", "80", "1"});
-    QTRY_COMPARE(raffle.Geometry(), QRect(QPoint(0, 0), kScreen));
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), QRect(QPoint(0, 0), kScreen), kPlacedMs);
     raffle.Key(QStringLiteral("Escape"));
-    QTRY_COMPARE(raffle.Geometry(), window);
+    QTRY_COMPARE_WITH_TIMEOUT(raffle.Geometry(), window, kPlacedMs);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }

@@ -50,16 +50,17 @@ void StartAndDrawOnce(RaffleProcess& raffle) {
     QVERIFY2(RaffleProcess::Until([&raffle] { return raffle.Geometry() == QRect(QPoint(0, 0), kScreen); }, 10000),
              "not full screen");
     const QPoint centre = kPhotoBox.center().toPoint();
-    // The empty box once the window has drawn itself at its new size:
-    // what the screen showed there before is black.
-    QRgb empty = raffle.Grab().pixel(centre);
+    // The empty box once the window has drawn it at its new size: one
+    // colour over the whole box, where the screen showed black before.
+    const QRect inside = kPhotoBox.toRect().adjusted(4, 4, -4, -4);
+    const QPoint corners[] = {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()};
+    QRgb empty = 0;
     QVERIFY2(RaffleProcess::Until([&] {
-        QTest::qWait(100);
-        const QRgb now = raffle.Grab().pixel(centre);
-        const bool settled = now == empty && qGray(now) > 0;
-        empty = now;
-        return settled;
-    }, 10000), "the window never drew itself full screen");
+        const QImage screen = raffle.Grab();
+        empty = screen.pixel(centre);
+        return qGray(empty) > 0 && std::all_of(std::begin(corners), std::end(corners),
+                                               [&](QPoint corner) { return screen.pixel(corner) == empty; });
+    }, 10000), "the window never drew the empty box full screen");
     raffle.Key(QStringLiteral("space"));
     QVERIFY2(RaffleProcess::Until([&] { return raffle.Grab().pixel(centre) != empty; }, 10000), "no photo shown");
     raffle.Key(QStringLiteral("space"));

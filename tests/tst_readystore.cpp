@@ -112,6 +112,7 @@ class ReadyStoreTest : public QObject {
 private slots:
     void givesWhatAFreshDecodeGives_data();
     void givesWhatAFreshDecodeGives();
+    void aPictureGivenOutlivesItsFile();
     void keepsOnlyStretchedPictures();
     void staysWithinItsBudget();
     void aStoreThatCannotBeWrittenLeavesThePhotosComing_data();
@@ -205,6 +206,25 @@ void ReadyStoreTest::givesWhatAFreshDecodeGives() {
                           keptAfter.st_ino == referenced.st_ino;
     QCOMPARE(sameFile, fromStore || filesAfter == 2);
     QVERIFY(store.On());
+}
+
+// Another raffle on the same cache, or a user's clean-up, may cut a kept
+// file short while its picture is on display: the picture must not change,
+// nor take the program down on its next paint.
+void ReadyStoreTest::aPictureGivenOutlivesItsFile() {
+    TestFolder folder;
+    QTemporaryDir storeDir;
+    ReadyPhotoStore store(storeDir.path());
+    const QByteArray path = folder.File("Ann.JPG", PhotoBytes(Qt::red, 1));
+    const PhotoCache::Request request = BoxOf(QSize(418, 386));
+    const LoadOutcome fresh = PhotoLoader::LoadPhoto(path, request, nullptr, &store);
+    QCOMPARE(fresh.kind, LoadOutcome::Kind::Ready);
+    const LoadOutcome kept = PhotoLoader::LoadPhoto(path, request, nullptr, &store);
+    QVERIFY(kept.photo);
+    const QString keptFile = QDir(storeDir.path()).entryInfoList({QStringLiteral("*.px")}).value(0).filePath();
+    QVERIFY(QFile(keptFile).resize(0));
+    QVERIFY(QFile::remove(keptFile));
+    QVERIFY(kept.photo->image == fresh.photo->image);
 }
 
 void ReadyStoreTest::keepsOnlyStretchedPictures() {

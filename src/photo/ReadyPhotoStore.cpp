@@ -57,20 +57,16 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-struct Mapping {
-    void* address;
-    size_t size;
-};
-
-// A thread of its own for unmapping: the window thread lets go of most
-// pictures, the one shown last, and unmapping a picture of the box's size
+// A thread of its own for letting go of pictures' memory: the window
+// thread lets go of most pictures, the one shown last, and freeing a
+// picture of the box's size may give its pages back to the system, which
 // holds a thread for milliseconds. Not behind the decodes: a picture let
-// go of still counts in the program's memory until it is unmapped. Never
+// go of still counts in the program's memory until it is freed. Never
 // destroyed: a picture may be let go of up to the program's end.
-TaskPool* Unmapper() {
+TaskPool* Releaser() {
     static TaskPool* const pool = []() -> TaskPool* {
         try {
-            return new TaskPool("unmap", 1, TaskPool::Priority::Normal, TaskPool::AtClose::DropWaiting);
+            return new TaskPool("release", 1, TaskPool::Priority::Normal, TaskPool::AtClose::DropWaiting);
         } catch (...) {
             return nullptr;
         }
@@ -78,13 +74,11 @@ TaskPool* Unmapper() {
     return pool;
 }
 
-void Unmap(void* info) {
-    const auto* mapping = static_cast<Mapping*>(info);
-    if (TaskPool* pool = Unmapper())
-        pool->Run([address = mapping->address, size = mapping->size] { munmap(address, size); });
+void Release(void* pixels) {
+    if (TaskPool* pool = Releaser())
+        pool->Run([pixels] { free(pixels); });
     else
-        munmap(mapping->address, mapping->size);
-    delete mapping;
+        free(pixels);
 }
 
 }  // namespace
@@ -141,24 +135,32 @@ std::shared_ptr<const ReadyPhoto> ReadyPhotoStore::Find(const Key& key) {
         return nullptr;
     }
     // Read in here, off the window thread, so that the paint meets no page
-    // fault.
+    // fault. The pixels are copied out of the file's mapping into memory of
+    // the program's own: the paint copies them on into the window's buffer,
+    // and out of a file's mapping that copy took several times as long (at
+    // 3840 x 2160, 1.4 ms against 0.18 ms, and up to 6 ms).
     void* address = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
     if (address == MAP_FAILED)
         return nullptr;
     const uchar* bytes = static_cast<const uchar*>(address);
-    if (memcmp(bytes + st.st_size - sizeof kMark, kMark, sizeof kMark) != 0) {
-        munmap(address, size_t(st.st_size));
+    const bool marked = memcmp(bytes + st.st_size - sizeof kMark, kMark, sizeof kMark) == 0;
+    const size_t pixelBytes = size_t(header.bytesPerLine) * size_t(header.height);
+    uchar* pixels = marked ? static_cast<uchar*>(malloc(pixelBytes)) : nullptr;
+    if (pixels)
+        memcpy(pixels, bytes + sizeof(Header), pixelBytes);
+    munmap(address, size_t(st.st_size));
+    if (!marked)
         unlink(file.constData());
+    if (!pixels)
         return nullptr;
-    }
     // The most recently shown are the last to go.
     futimens(fd.Get(), nullptr);
     auto photo = std::make_shared<ReadyPhoto>();
     photo->path = key.path;
     photo->naturalSize = QSize(header.naturalWidth, header.naturalHeight);
     photo->stretch = header.stretch != 0;
-    photo->image = QImage(bytes + sizeof(Header), header.width, header.height, header.bytesPerLine,
-                          QImage::Format_RGB32, Unmap, new Mapping{address, size_t(st.st_size)});
+    photo->image = QImage(pixels, header.width, header.height, header.bytesPerLine, QImage::Format_RGB32, Release,
+                          pixels);
     return photo;
 }
 

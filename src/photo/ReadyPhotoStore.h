@@ -15,8 +15,8 @@ struct ReadyPhoto;
 // Photos made ready for the photo box, kept on disk for the next showing
 // and the next start, one file each, so that a party of hundreds is not
 // decoded again at every cycle: a file holds the picture's pixels as the
-// box paints them, and is mapped into memory when the photo is shown, so
-// that it costs no decode and no copy. A file is named after the photo's
+// box paints them, and is read into memory when the photo is shown, so
+// that it costs no decode and no resize. A file is named after the photo's
 // path, its identity (inode, size, modification time) and the box it was
 // made for, so that a changed photo or another box never finds the old
 // one. Only stretched photos in 32-bit colour are kept: the small ones cost
@@ -50,7 +50,7 @@ public:
     // $XDG_CACHE_HOME/photo-raffle, or ~/.cache/photo-raffle.
     static QString DefaultFolder();
 
-    // The picture kept for key, its pixels mapped from the file; null when
+    // The picture kept for key, its pixels read from the file; null when
     // none is kept, or the file is damaged (then it goes).
     std::shared_ptr<const ReadyPhoto> Find(const Key& key);
     // Whether a picture is kept for key, without reading it.

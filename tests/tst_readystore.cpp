@@ -115,6 +115,8 @@ private slots:
     void aPictureGivenOutlivesItsFile();
     void keepsOnlyStretchedPictures();
     void staysWithinItsBudget();
+    void leavesRoomOnItsDisk_data();
+    void leavesRoomOnItsDisk();
     void aStoreThatCannotBeWrittenLeavesThePhotosComing_data();
     void aStoreThatCannotBeWrittenLeavesThePhotosComing();
     void preparesThePartyBeforeTheFirstStart();
@@ -254,6 +256,53 @@ void ReadyStoreTest::staysWithinItsBudget() {
     // The latest is among those kept.
     const QByteArray last = folder.Path() + "11.JPG";
     QVERIFY(store.Has({last, *FileIdentity::Of(last), request.box, request.deviceBox, false}));
+}
+
+void ReadyStoreTest::leavesRoomOnItsDisk_data() {
+    QTest::addColumn<double>("pictures");  // room on the disk, past what the store leaves free
+    QTest::addColumn<int>("filesAfter");
+    QTest::addColumn<bool>("on");
+
+    // The oldest go to make room for the newest.
+    QTest::newRow("room for three and a half pictures") << 3.5 << 3 << true;
+    QTest::newRow("room for half a picture") << 0.5 << 0 << false;
+}
+
+// A disk that the store's budget would fill: it stops short of the room it
+// leaves free, with its own oldest files going first, and turns itself off
+// only when that is not enough.
+void ReadyStoreTest::leavesRoomOnItsDisk() {
+    QFETCH(double, pictures);
+    QFETCH(int, filesAfter);
+    QFETCH(bool, on);
+    TestFolder folder;
+    QTemporaryDir storeDir;
+    const PhotoCache::Request request = BoxOf(QSize(418, 386));
+    const qint64 perPicture = 64 + qint64(418) * 386 * 4 + 8;
+    // A disk that has this much room before the store writes.
+    const qint64 room = ReadyPhotoStore::kLeftFreeBytes + qint64(pictures * double(perPicture));
+    const auto freeSpace = [&](const QString& path) {
+        qint64 held = 0;
+        for (const QFileInfo& file : QDir(path).entryInfoList(QDir::Files | QDir::Hidden))
+            held += file.size();
+        return room - held;
+    };
+    StderrCapture stderrLines;
+    ReadyPhotoStore store(storeDir.path(), ReadyPhotoStore::kBudgetBytes, freeSpace);
+    QByteArray last;
+    for (int i = 0; i < 8; ++i) {
+        last = folder.File(QByteArray::number(i) + ".JPG", PhotoBytes(Qt::magenta, quint32(i)));
+        const LoadOutcome outcome = PhotoLoader::LoadPhoto(last, request, nullptr, &store);
+        QCOMPARE(outcome.kind, LoadOutcome::Kind::Ready);
+        QVERIFY(outcome.photo->image == PhotoLoader::LoadPhoto(last, request).photo->image);
+        QVERIFY2(freeSpace(storeDir.path()) >= ReadyPhotoStore::kLeftFreeBytes, "the store left too little room");
+    }
+    const QByteArrayList lines = stderrLines.Lines();
+    QCOMPARE(FilesIn(storeDir.path()), filesAfter);
+    QCOMPARE(store.On(), on);
+    QCOMPARE(lines.size(), on ? 0 : 1);
+    if (on)
+        QVERIFY(store.Has({last, *FileIdentity::Of(last), request.box, request.deviceBox, false}));
 }
 
 void ReadyStoreTest::aStoreThatCannotBeWrittenLeavesThePhotosComing_data() {

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace {
@@ -83,7 +84,8 @@ void Release(void* pixels) {
 
 }  // namespace
 
-ReadyPhotoStore::ReadyPhotoStore(QString folder, qint64 budgetBytes) : folder(std::move(folder)), budget(budgetBytes) {}
+ReadyPhotoStore::ReadyPhotoStore(QString folder, qint64 budgetBytes, FreeSpace freeSpace)
+    : folder(std::move(folder)), budget(budgetBytes), freeSpace(std::move(freeSpace)) {}
 
 ReadyPhotoStore::~ReadyPhotoStore() = default;
 
@@ -92,6 +94,13 @@ QString ReadyPhotoStore::DefaultFolder() {
     if (cache.isEmpty() || QDir::isRelativePath(cache))
         cache = QDir::homePath() + QStringLiteral("/.cache");
     return cache + QStringLiteral("/photo-raffle");
+}
+
+qint64 ReadyPhotoStore::DiskFree(const QString& path) {
+    struct statvfs disk;
+    if (statvfs(QFile::encodeName(path).constData(), &disk) != 0)
+        return -1;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
 }
 
 QString ReadyPhotoStore::FileFor(const Key& key) const {
@@ -186,6 +195,8 @@ bool ReadyPhotoStore::Keep(const Key& key, const ReadyPhoto& photo) {
             folderMade = true;
             Clean();
         }
+        if (!MakeRoom(qint64(sizeof(Header)) + photo.image.sizeInBytes() + qint64(sizeof kMark)))
+            return false;
     }
     const QString name = FileFor(key);
     const QByteArray part = QFile::encodeName(name + QStringLiteral(".part%1").arg(quintptr(&photo), 0, 16));
@@ -225,7 +236,19 @@ void ReadyPhotoStore::TurnOff(const QString& why) {
         fprintf(stderr, "photo-raffle: not keeping prepared photos in %s: %s\n", qPrintable(folder), qPrintable(why));
 }
 
-void ReadyPhotoStore::Clean() {
+bool ReadyPhotoStore::MakeRoom(qint64 bytes) {
+    const qint64 free = freeSpace(folder);
+    if (free < 0 || free - bytes >= kLeftFreeBytes)
+        return true;
+    Clean(kLeftFreeBytes + bytes - free);
+    const qint64 freed = freeSpace(folder);
+    if (freed < 0 || freed - bytes >= kLeftFreeBytes)
+        return true;
+    TurnOff(QStringLiteral("less than %1 GB would be left free on the disk").arg(kLeftFreeBytes >> 30));
+    return false;
+}
+
+void ReadyPhotoStore::Clean(qint64 shortBy) {
     bytesWritten = 0;
     QDir dir(folder);
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.px"), QStringLiteral("*.px.part*")},
@@ -245,8 +268,9 @@ void ReadyPhotoStore::Clean() {
         total += file.size();
     }
     // Oldest first: down to nine tenths, so that the next few photos fit.
+    const qint64 limit = std::min(budget - budget / 10, total - shortBy);
     for (const QFileInfo& file : kept) {
-        if (total <= budget - budget / 10)
+        if (total <= limit)
             break;
         if (QFile::remove(file.filePath()))
             total -= file.size();

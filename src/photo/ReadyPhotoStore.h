@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -23,9 +24,12 @@ struct ReadyPhoto;
 // nothing to make.
 //
 // The folder is bounded: past its budget the least recently shown files go.
-// When a file cannot be written (a read-only folder, a full disk), the
-// store says so once on stderr and turns itself off; the photos are then
-// decoded for every showing, as if there were no store.
+// It also leaves room on its disk for everything else there, the raffle's
+// own record among them: when a file would leave less than that free, the
+// least recently shown go first to make room. When a file cannot be
+// written (a read-only folder, a full disk, no room to make), the store
+// says so once on stderr and turns itself off; the photos are then decoded
+// for every showing, as if there were no store.
 //
 // Made on the window thread; Find, Has and Keep from any thread.
 class ReadyPhotoStore {
@@ -40,9 +44,16 @@ public:
     };
 
     static constexpr qint64 kBudgetBytes = qint64(4) << 30;
+    // What the store leaves free on its disk.
+    static constexpr qint64 kLeftFreeBytes = qint64(1) << 30;
+
+    // The bytes that an ordinary user may still write on the disk that path
+    // is on; negative when that cannot be told.
+    using FreeSpace = std::function<qint64(const QString& path)>;
+    static qint64 DiskFree(const QString& path);
 
     // folder is made on the first Keep.
-    explicit ReadyPhotoStore(QString folder, qint64 budgetBytes = kBudgetBytes);
+    explicit ReadyPhotoStore(QString folder, qint64 budgetBytes = kBudgetBytes, FreeSpace freeSpace = DiskFree);
     ~ReadyPhotoStore();
     ReadyPhotoStore(const ReadyPhotoStore&) = delete;
     ReadyPhotoStore& operator=(const ReadyPhotoStore&) = delete;
@@ -67,12 +78,17 @@ public:
 
 private:
     void TurnOff(const QString& why);
-    // Takes the oldest files away until the folder is within its budget,
-    // and forgets half-written ones of a run that ended early.
-    void Clean();
+    // Takes the oldest files away until the folder is within its budget
+    // and at least shortBy bytes under what it holds, and forgets
+    // half-written ones of a run that ended early.
+    void Clean(qint64 shortBy = 0);
+    // Whether a file of bytes leaves the disk room enough, once the oldest
+    // files have gone if need be.
+    bool MakeRoom(qint64 bytes);
 
     const QString folder;
     const qint64 budget;
+    const FreeSpace freeSpace;
     std::atomic<bool> on{true};
     std::mutex mutex;        // guards what follows
     bool folderMade = false;

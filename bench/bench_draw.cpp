@@ -188,12 +188,28 @@ struct Flipping {
     double longestBusyMs = 0;
     double peakMb = 0;
     double longestBusyCpuMs = 0;
+    // From the window's opening until the store held the party's pictures;
+    // negative when it never did before the Start press.
+    double preparedS = -1;
 };
+
+// What the child's store holds while it lives.
+struct StoreWatch {
+    QString folder;
+    int pictures = 0;
+};
+
+int PicturesIn(const QString& folder) {
+    return int(QDir(folder).entryList({QStringLiteral("*.px")}, QDir::Files).size());
+}
 
 // screen: full screen on a screen of that size; empty for the window.
 // openedMs: how long the window is open before the Start press.
+// watch: when its folder is set, how long the store takes to hold that
+// many pictures is looked at while the window stands open.
 Flipping FlipInChild(const QString& folder, int seconds, QSize screen = QSize(), int openedMs = 300,
-                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+                     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                     const StoreWatch& watch = {}) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.setProcessEnvironment(environment);
@@ -202,11 +218,22 @@ Flipping FlipInChild(const QString& folder, int seconds, QSize screen = QSize(),
                                    : QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()));
     arguments << QString::number(openedMs);
     child.start(QCoreApplication::applicationFilePath(), arguments);
+    double preparedS = -1;
+    if (!watch.folder.isEmpty() && child.waitForStarted()) {
+        const Clock::time_point opened = Clock::now();
+        while (preparedS < 0 && Ms(Clock::now() - opened) < openedMs && child.state() == QProcess::Running) {
+            if (PicturesIn(watch.folder) >= watch.pictures)
+                preparedS = Ms(Clock::now() - opened) / 1000;
+            else
+                child.waitForFinished(50);
+        }
+    }
     child.waitForFinished(seconds * 1000 + openedMs + 60000);
     const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
     if (figures.size() != 4)
         return {};
-    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble() / 1024, figures[3].toDouble()};
+    return {figures[0].toDouble(), figures[1].toDouble(), figures[2].toDouble() / 1024, figures[3].toDouble(),
+            preparedS};
 }
 
 QString MakeFolder(QTemporaryDir& dir, QSize size, int count) {
@@ -404,12 +431,13 @@ void MeasureParty(const QString& filter) {
     struct Set {
         const char* name;
         std::function<QString()> folder;
+        int count;
         int prepareMs;  // long enough for two busy cores to prepare them all at 3840 x 2160
     };
-    const Set sets[] = {{"12 MP x 150", twelve150, 30000},
-                        {"12 MP x 500", twelve500, 90000},
-                        {"24 MP x 24", twentyFour, 6000},
-                        {"50 MP x 24", fifty, 10000}};
+    const Set sets[] = {{"12 MP x 150", twelve150, 150, 30000},
+                        {"12 MP x 500", twelve500, 500, 90000},
+                        {"24 MP x 24", twentyFour, 24, 6000},
+                        {"50 MP x 24", fifty, 24, 10000}};
     printf("party: detailed photos over the whole frame, flipped for %d s from the Start press, against 150 "
            "small photos\n", kSeconds);
     for (const QSize screen : {QSize(), QSize(1920, 1080), QSize(3840, 2160)}) {
@@ -435,14 +463,20 @@ void MeasureParty(const QString& filter) {
                     continue;
                 QDir(cache).removeRecursively();
                 const int opened = prepared ? set.prepareMs : 300;
-                const Flipping flipping = FlipInChild(set.folder(), kSeconds, screen, opened, environment);
+                const StoreWatch watch = {prepared ? cache + QStringLiteral("/photo-raffle") : QString(), set.count};
+                const Flipping flipping = FlipInChild(set.folder(), kSeconds, screen, opened, environment, watch);
+                const QString preparedIn =
+                    !prepared ? QString()
+                    : flipping.preparedS < 0
+                        ? QStringLiteral(", not all prepared by the Start")
+                        : QStringLiteral(", all prepared %1 s after the window opened").arg(flipping.preparedS, 0, 'f', 1);
                 printf("  %s, %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms "
-                       "(%.2f ms on the processor), peak %.1f MB\n",
+                       "(%.2f ms on the processor), peak %.1f MB%s\n",
                        qPrintable(name),
                        prepared ? qPrintable(QStringLiteral("open %1 s before Start").arg(opened / 1000))
                                 : "cold, Start at once",
                        flipping.paintedPerSecond, 100 * flipping.paintedPerSecond / base.paintedPerSecond,
-                       flipping.longestBusyMs, flipping.longestBusyCpuMs, flipping.peakMb);
+                       flipping.longestBusyMs, flipping.longestBusyCpuMs, flipping.peakMb, qPrintable(preparedIn));
                 fflush(stdout);
             }
         }

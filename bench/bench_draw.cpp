@@ -188,8 +188,8 @@ struct Flipping {
     double longestBusyMs = 0;
     double peakMb = 0;
     double longestBusyCpuMs = 0;
-    // From the window's opening until the store held the party's pictures;
-    // negative when it never did before the Start press.
+    // From the child's start, which opens the window, until the store held
+    // the party's pictures; negative when it never did before the Start.
     double preparedS = -1;
 };
 
@@ -465,11 +465,12 @@ void MeasureParty(const QString& filter) {
                 const int opened = prepared ? set.prepareMs : 300;
                 const StoreWatch watch = {prepared ? cache + QStringLiteral("/photo-raffle") : QString(), set.count};
                 const Flipping flipping = FlipInChild(set.folder(), kSeconds, screen, opened, environment, watch);
-                const QString preparedIn =
-                    !prepared ? QString()
-                    : flipping.preparedS < 0
-                        ? QStringLiteral(", not all prepared by the Start")
-                        : QStringLiteral(", all prepared %1 s after the window opened").arg(flipping.preparedS, 0, 'f', 1);
+                QString preparedIn;
+                if (prepared && flipping.preparedS < 0)
+                    preparedIn = QStringLiteral(", not all prepared by the Start");
+                else if (prepared)
+                    preparedIn = QStringLiteral(", all prepared %1 s after the window opened")
+                                     .arg(flipping.preparedS, 0, 'f', 1);
                 printf("  %s, %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms "
                        "(%.2f ms on the processor), peak %.1f MB%s\n",
                        qPrintable(name),

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>

@@ -147,7 +147,9 @@ std::shared_ptr<const ReadyPhoto> ReadyPhotoStore::Find(const Key& key) {
     // fault. The pixels are copied out of the file's mapping into memory of
     // the program's own: the paint copies them on into the window's buffer,
     // and out of a file's mapping that copy took several times as long (at
-    // 3840 x 2160, 1.4 ms against 0.18 ms, and up to 6 ms).
+    // 3840 x 2160, 1.4 ms against 0.18 ms, and up to 6 ms). The copy is the
+    // program's own: pixels that read() put in its memory were as slow to
+    // paint the first time (up to 12 ms).
     void* address = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
     if (address == MAP_FAILED)
         return nullptr;

@@ -106,10 +106,14 @@ QString RaffleWindow::CreditsLine() {
 }
 
 QString RaffleWindow::PrizeText(const Prize& prize, int taken) {
-    QString text = QStringLiteral("%1 %2/%3").arg(prize.name).arg(taken).arg(prize.places);
+    QString text = PrizeAndPlaces(prize, taken);
     if (!prize.what.isEmpty())
         text += u' ' + prize.what;
     return text;
+}
+
+QString RaffleWindow::PrizeAndPlaces(const Prize& prize, int taken) {
+    return QStringLiteral("%1 %2/%3").arg(prize.name).arg(taken).arg(prize.places);
 }
 
 QString RaffleWindow::AllPrizesDrawnText() {
@@ -252,15 +256,17 @@ void RaffleWindow::ListCandidates() {
 }
 
 void RaffleWindow::UsePlan(PrizePlan plan) {
-    QStringList texts;
+    // Each prize's line fitted with every place taken, its widest; then the
+    // end of the plan.
+    QList<FittingLabel::Line> lines;
     for (const Prize& prize : plan.prizes)
-        texts << PrizeText(prize, prize.places);
-    texts << AllPrizesDrawnText();
+        lines.push_back({PrizeAndPlaces(prize, prize.places), prize.what});
+    lines.push_back({AllPrizesDrawnText(), {}});
     const bool shown = !plan.Empty();
     model->UsePlan(std::move(plan));
     prizeBand->setVisible(shown);
     if (shown)
-        prizeBand->SetTexts(texts);
+        prizeBand->SetLines(lines);
     PrepareCaptions();
     ShowPrize();
 }
@@ -274,8 +280,10 @@ void RaffleWindow::ShowPrize() {
     if (model->Plan().Empty())
         return;
     const std::optional<int> current = model->CurrentPrize();
-    prizeBand->SetText(current ? PrizeText(model->Plan().prizes[size_t(*current)], model->PlacesTaken(*current))
-                               : AllPrizesDrawnText());
+    if (current)
+        prizeBand->Show(*current, PrizeAndPlaces(model->Plan().prizes[size_t(*current)], model->PlacesTaken(*current)));
+    else
+        prizeBand->Show(int(model->Plan().prizes.size()), AllPrizesDrawnText());
 }
 
 // Winners are listed by prize, each prize's under a heading before its

@@ -98,8 +98,9 @@ public:
     static QString MakerAddress();
     static QString CreditsLine();
     // The band's text: the prize, its places taken out of its places, and
-    // what it is when the plan says.
+    // what it is when the plan says; the first two alone.
     static QString PrizeText(const Prize& prize, int taken);
+    static QString PrizeAndPlaces(const Prize& prize, int taken);
     static QString AllPrizesDrawnText();
     static QString VoidAction();
 

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -66,6 +67,7 @@ public:
 
     QStringList questions;  // the text of each question, "buttons: …", "default: …"
     QStringList menus;      // the actions of each menu
+    QList<int> pixelSizes;  // each question's and menu's text, as drawn
 
 private:
     void Look() {
@@ -74,6 +76,7 @@ private:
             for (const QAction* action : menu->actions())
                 actions << action->text();
             menus << actions.join(u'|');
+            pixelSizes << QFontInfo(menu->font()).pixelSize();
             QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
         } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -84,6 +87,7 @@ private:
             buttons.sort();
             questions << box->text() + u' ' + buttons.join(u'|') + QStringLiteral(" default ") +
                              (box->defaultButton() ? box->defaultButton()->text() : QString());
+            pixelSizes << QFontInfo(box->font()).pixelSize();
             const Qt::Key key = keys.isEmpty() ? Qt::Key_Escape : keys.takeFirst();
             if (key == Qt::Key_Tab) {
                 // To the other button, then Space on it.
@@ -120,6 +124,7 @@ private slots:
     void voidQuestion_data();
     void voidQuestion();
     void voidFromTheMenu();
+    void questionAndMenuAtTheLayoutsScale();
     void nothingToVoidDuringADraw();
 
 private:
@@ -422,6 +427,12 @@ void PrizeBandTest::voidQuestion() {
         QCOMPARE(answers.questions,
                  QStringList{VoidQuestion::Text(name, prizeText) + QStringLiteral(" 作废|取消 default 取消")});
     }
+    // Either way, the next Space or Enter is Start's, and no row stays
+    // highlighted in front of the room.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTRY_VERIFY(form->startStopButton->hasFocus());
+    QVERIFY(form->winnerList->selectedItems().isEmpty());
     if (voided) {
         QTRY_VERIFY_WITH_TIMEOUT(form->winnerList->IsStruckThrough(row), 5000);
         QVERIFY(form->Model().Winners()[0].voided);
@@ -449,6 +460,30 @@ void PrizeBandTest::voidFromTheMenu() {
     // No menu on a heading.
     RightClick(0);
     QCOMPARE(answers.menus.size(), 1);
+}
+
+// In full screen the menu and the question are drawn at the layout's
+// scale, as the lists are; in the window at the desktop's size.
+void PrizeBandTest::questionAndMenuAtTheLayoutsScale() {
+    MakeForm(4, PartyPlan());
+    Draw();
+    QList<int> inTheWindow;
+    {
+        Answerer answers({Qt::Key_Escape});
+        RightClick(1);
+        inTheWindow = answers.pixelSizes;
+    }
+    QCOMPARE(inTheWindow.size(), 2);
+    form->EnterFullScreen();
+    QTRY_VERIFY(form->isFullScreen() && form->Scale() > 1.1);
+    Answerer answers({Qt::Key_Escape});
+    RightClick(1);
+    QCOMPARE(answers.menus.size(), 1);
+    QCOMPARE(answers.questions.size(), 1);
+    for (qsizetype i = 0; i < inTheWindow.size(); ++i)
+        QCOMPARE(answers.pixelSizes[i], qRound(inTheWindow[i] * form->Scale()));
+    QVERIFY(!form->Model().Winners()[0].voided);
+    form->LeaveFullScreen();
 }
 
 void PrizeBandTest::nothingToVoidDuringADraw() {

@@ -16,6 +16,7 @@
 #include "widgets/ListBox.h"
 #include "widgets/PngView.h"
 #include "widgets/PushButton.h"
+#include "widgets/ScaledPopup.h"
 #include "widgets/TextLabel.h"
 
 #include <QGuiApplication>
@@ -73,11 +74,8 @@ void RaffleWindow::ConnectModel() {
         winnerList->StrikeThrough(winnerList->RowOfKey(winner));
         winnerList->viewport()->update();
         ShowPrize();
-        // The room sees the entry struck through, not selected; the redraw
-        // is next, and Enter or Space starts it, as before the void.
-        winnerList->clearSelection();
-        if (startStopButton->isEnabled())
-            startStopButton->setFocus();
+        // Start may be pressed again only now, for the redraw.
+        BackToStart();
     });
     connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
     if (loader) {
@@ -345,9 +343,21 @@ void RaffleWindow::SetUpVoiding() {
         winnerList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
         QMenu menu(this);
         const QAction* voidAction = menu.addAction(VoidAction());
+        ScaledPopup::Apply(menu, scale);
         if (menu.exec(winnerList->viewport()->mapToGlobal(pos)) == voidAction)
             ErrorBox::Guard([this] { VoidSelectedWinner(); });
+        else
+            BackToStart();
     });
+}
+
+// The room sees no winner selected, and the next press of Enter or Space
+// starts the next draw, whatever was chosen.
+void RaffleWindow::BackToStart() {
+    winnerList->clearSelection();
+    winnerList->setCurrentItem(nullptr);
+    if (startStopButton->isEnabled())
+        startStopButton->setFocus();
 }
 
 void RaffleWindow::VoidSelectedWinner() {
@@ -357,7 +367,9 @@ void RaffleWindow::VoidSelectedWinner() {
     if (!model->MayVoid(winner))
         return;
     const DrawModel::Winner& chosen = model->Winners()[size_t(winner)];
-    if (!VoidQuestion::Ask(this, chosen.entry.name, chosen.prize))
+    const bool voiding = VoidQuestion::Ask(this, chosen.entry.name, chosen.prize, scale);
+    BackToStart();
+    if (!voiding)
         return;
     // A Start pressed while the question was open could not reach the
     // window: the draw is still not running.

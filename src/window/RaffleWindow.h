@@ -72,6 +72,9 @@ public:
     void VoidSelectedWinner();
 
     DrawModel& Model() { return *model; }
+    // How many times its size the layout is drawn: 1 in the window, more in
+    // full screen.
+    qreal Scale() const { return scale; }
 
     // Goes on with the raffle whose record at recordPath holds recorded:
     // its winners listed as winners, in its order, and no longer candidates.
@@ -134,6 +137,7 @@ private:
     void ConnectModel();
     void SetUpVoiding();
     void ListWinner(int candidateRow, int winner);
+    void BackToStart();
     void ShowPrize();
 
     QByteArray photoFolder;

@@ -237,9 +237,7 @@ void RaffleWindow::PrepareCaptions() {
         headings += prize.name;
     if (headings.isEmpty())
         return;
-    QFont heading = winnerList->font();
-    heading.setBold(true);
-    painter.setFont(heading);
+    painter.setFont(ListBox::HeadingFont(winnerList->font(), headings));
     painter.drawText(0, 0, headings);
 }
 

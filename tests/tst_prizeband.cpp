@@ -7,6 +7,8 @@
 #include "desktop/FontSubstitutes.h"
 #include "desktop/LayoutScale.h"
 #include "draw/DrawModel.h"
+#include "draw/RecordReader.h"
+#include "draw/WinnerRecord.h"
 #include "photo/PhotoView.h"
 #include "widgets/FittingLabel.h"
 #include "widgets/ListBox.h"
@@ -121,6 +123,7 @@ private slots:
     void bandFitsEachPrizeOnItsOwn();
     void longDescriptionInTheWindow();
     void headingsBeforeEachPrize();
+    void winnerWithoutAPrizeUnderAHeadingOfItsOwn();
     void voidQuestion_data();
     void voidQuestion();
     void voidFromTheMenu();
@@ -398,6 +401,24 @@ void PrizeBandTest::headingsBeforeEachPrize() {
     QVERIFY(after[1].startsWith(u'~'));
     QVERIFY(!after[3].startsWith(u'~'));
     QCOMPARE(form->winnerList->KeyAt(3), 4);  // the fifth winner, the redraw
+}
+
+// Gone on with a record of prizes, its plan gone: the next winner has no
+// prize, and is listed so, not where the room takes them for a prize's.
+void PrizeBandTest::winnerWithoutAPrizeUnderAHeadingOfItsOwn() {
+    MakeForm(4, PrizePlan());
+    const QByteArray record = QByteArray(WinnerRecord::kHeader) +
+                              "\r\n2026-12-13T20:15:00+08:00,1,p0,p0.JPG,三等奖,\r\n"
+                              "2026-12-13T20:16:00+08:00,2,p1,p1.JPG,二等奖,\r\n";
+    form->ContinueFrom(RecordReader::Parse(record).winners, {});
+    QCOMPARE(Winners(), QStringList({"[三等奖]", "p0", "[二等奖]", "p1"}));
+    QVERIFY(!form->prizeBand->isVisible());
+    Draw();
+    QCOMPARE(form->Model().Winners()[2].prize, QString());
+    const QStringList rows = Winners();
+    QCOMPARE(rows.mid(0, 5), QStringList({"[三等奖]", "p0", "[二等奖]", "p1", "[无奖项]"}));
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(form->winnerList->KeyAt(5), 2);
 }
 
 void PrizeBandTest::voidQuestion_data() {

@@ -16,7 +16,7 @@ namespace {
 
 using Line = SpreadsheetCsv::Line;
 
-constexpr int kNameField = 0;
+constexpr int kPrizeNameField = 0;
 // Far more than any party's plan, far less than would keep the start waiting.
 constexpr qsizetype kBytesAtMost = 1024 * 1024;
 
@@ -108,7 +108,7 @@ Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
         };
         if (line.quoteLeftOpen)
             return refused(QStringLiteral("unterminated quote"));
-        const std::vector<std::optional<QString>> texts = csv.Texts(line, kNameField);
+        const std::vector<std::optional<QString>> texts = csv.Texts(line, kPrizeNameField);
         QStringList fields;
         for (const std::optional<QString>& text : texts) {
             if (!text)

@@ -118,6 +118,10 @@ QString RaffleWindow::AllPrizesDrawnText() {
     return QStringLiteral("全部奖项已抽完");
 }
 
+QString RaffleWindow::NoPrizeHeading() {
+    return QStringLiteral("无奖项");
+}
+
 QString RaffleWindow::VoidAction() {
     return QStringLiteral("作废并重抽");
 }
@@ -284,22 +288,29 @@ void RaffleWindow::ShowPrize() {
 
 // Winners are listed by prize, each prize's under a heading before its
 // first winner, in the order the prizes were first won; a redraw goes to
-// the end of its prize's winners. Winners without a prize have no heading
-// and come first: without a plan the list is in the order drawn.
+// the end of its prize's winners. Without prizes, neither planned nor
+// recorded, the list is in the order drawn, without headings; with them, a
+// winner without a prize is under a heading that says so, never under a
+// prize's, nor above the first where the room may take it for one.
 void RaffleWindow::ListWinner(int candidateRow, int winner) {
     if (candidateRow >= 0)
         candidateList->DeleteAt(candidateRow);
     const DrawModel::Winner& won = model->Winners()[size_t(winner)];
-    int after = -1;  // the last row of the winner's prize so far
+    const std::vector<DrawModel::Winner>& winners = model->Winners();
+    const bool prizes = !model->Plan().Empty() || std::any_of(winners.begin(), winners.end(), [](const auto& w) {
+                            return !w.prize.isEmpty();
+                        });
+    const QString heading = won.prize.isEmpty() && prizes ? NoPrizeHeading() : won.prize;
+    int after = -1;  // the last row of the winner's heading so far
     QString group;   // the heading over the row; none over the first rows
     for (int row = 0; row < winnerList->Count(); ++row) {
         if (winnerList->IsHeading(row))
             group = winnerList->TextAt(row);
-        if (group == won.prize)
+        if (group == heading)
             after = row;
     }
-    if (after < 0 && !won.prize.isEmpty()) {
-        winnerList->InsertHeading(winnerList->Count(), won.prize);
+    if (after < 0 && !heading.isEmpty()) {
+        winnerList->InsertHeading(winnerList->Count(), heading);
         after = winnerList->Count() - 1;
     }
     winnerList->InsertAt(after + 1, won.entry.name, won.entry.fileName, winner);

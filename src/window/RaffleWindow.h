@@ -105,6 +105,9 @@ public:
     static QString PrizeText(const Prize& prize, int taken);
     static QString PrizeAndPlaces(const Prize& prize, int taken);
     static QString AllPrizesDrawnText();
+    // The winner list's heading over winners without a prize, where others
+    // have one.
+    static QString NoPrizeHeading();
     static QString VoidAction();
 
     // Where the window's outer frame goes on a desktop of the given size.

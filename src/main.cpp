@@ -6,11 +6,13 @@
 #include "desktop/PlatformChoice.h"
 #include "desktop/ProgramFolder.h"
 #include "desktop/Translations.h"
+#include "draw/PlanChanges.h"
 #include "draw/PrizePlan.h"
 #include "draw/RecordArchive.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
 #include "widgets/ErrorBox.h"
+#include "window/PlanChangeQuestion.h"
 #include "window/RaffleWindow.h"
 #include "window/ResumeQuestion.h"
 
@@ -35,6 +37,13 @@ QScreen* NamedScreen(const QString& name) {
         SayOnStderr("no screen named '" + name.toUtf8() + "'; the screens are: " +
                     Application::ScreenNames().join(", ").toUtf8());
     return screen;
+}
+
+// Whether a box can be shown to anyone: not where the raffle runs without
+// a display, on Qt's offscreen or minimal platform.
+bool DisplayForBoxes() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 // What becomes of the raffle recorded at recordPath: the winners to go on
@@ -138,6 +147,14 @@ int main(int argc, char** argv) {
         for (const RecordedWinner& winner : form.ContinueFrom(recorded->winners, recordPath))
             SayOnStderr(recordPath + ": line " + QByteArray::number(winner.line) + ": no photo " +
                         OneLine(winner.fileName) + " in the folder; listed as a winner all the same");
+    // A plan changed since the record was begun is said before the window
+    // opens, where the operator looks, and the operator goes on with it as
+    // it now stands or closes with nothing changed.
+    const QStringList changes = PlanChanges::Between(form.Model().Winners(), form.Model().Plan());
+    for (const QString& change : changes)
+        SayOnStderr(recordPath + ": " + OneLine(change));
+    if (!changes.isEmpty() && DisplayForBoxes() && !PlanChangeQuestion::Ask(changes))
+        return 0;
     form.StartOn(screen);
     if (commandLine.FullScreen())
         form.ShowFullScreen();

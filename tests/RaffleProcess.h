@@ -14,6 +14,10 @@ public:
     ~RaffleProcess();
 
     bool Start(const QStringList& arguments = {});  // waits for the window
+    // What the program has written to stderr so far, kept from the next
+    // Launch on instead of passed through.
+    void KeepErrors() { keepErrors = true; }
+    QByteArray Errors();
     // Starts it without waiting for anything; then WaitForMainWindow.
     bool Launch(const QStringList& arguments = {});
     // besides: a window of the same title that is not the main one (the
@@ -85,4 +89,6 @@ private:
     QByteArray folder;
     QProcess process;
     QString mainWindow;
+    bool keepErrors = false;
+    QByteArray errors;
 };

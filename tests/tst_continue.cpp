@@ -2,9 +2,12 @@
 // candidate and winner lists out.
 
 #include "TestFolder.h"
+#include "draw/PlanChanges.h"
+#include "draw/PrizePlan.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
 #include "photo/PhotoView.h"
+#include "widgets/FittingLabel.h"
 #include "widgets/ListBox.h"
 #include "widgets/PushButton.h"
 #include "window/RaffleWindow.h"
@@ -40,6 +43,29 @@ QByteArray Fixture(const char* name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A record of the program's six columns from "draw name prize" lines
+// ("3 Anna 作废" voids Anna's win of draw 3; "-" for no prize).
+QByteArray RecordOf(const QStringList& lines) {
+    QByteArray record = kBom + QByteArray(WinnerRecord::kHeader) + "\r\n";
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(u' ');
+        const bool voids = fields[2] == QStringLiteral("作废");
+        const QString prize = voids || fields[2] == QStringLiteral("-") ? QString() : fields[2];
+        record += QStringLiteral("2026-12-13T20:15:00+08:00,%1,%2,%2.JPG,%3,%4\r\n")
+                      .arg(fields[0], fields[1], prize, voids ? fields[2] : QString())
+                      .toUtf8();
+    }
+    return record;
+}
+
+// The winner list's rows, headings in brackets.
+QStringList Rows(const ListBox* list) {
+    QStringList rows;
+    for (int i = 0; i < list->Count(); ++i)
+        rows << (list->IsHeading(i) ? u'[' + list->TextAt(i) + u']' : list->TextAt(i));
+    return rows;
+}
+
 QStringList Sorted(QStringList list) {
     list.sort();
     return list;
@@ -55,6 +81,8 @@ private slots:
     void listsComeFromTheRecord_data();
     void listsComeFromTheRecord();
     void drawsGoOnInTheSameRecord();
+    void planChangesAreSaid_data();
+    void planChangesAreSaid();
 
 private:
     // A window on folder gone on from its record, as a restart does; the
@@ -189,6 +217,84 @@ void ContinueTest::drawsGoOnInTheSameRecord() {
     QCOMPARE(reading.winners.back().draw, 3);
     QCOMPARE(reading.winners.back().name, form->winnerList->TextAt(2));
     QCOMPARE(reading.skipped.size(), 1);  // the torn line, still there
+}
+
+void ContinueTest::planChangesAreSaid_data() {
+    QTest::addColumn<QStringList>("record");  // see RecordOf
+    QTest::addColumn<QByteArray>("plan");     // prizes.csv; none when empty
+    QTest::addColumn<QStringList>("said");    // each a line on stderr and in the box
+    QTest::addColumn<QStringList>("winners"); // the winner list
+    QTest::addColumn<QString>("band");        // empty: not shown
+
+    const QStringList party = {"1 Anna 三等奖", "2 Bob 三等奖", "3 Cora 三等奖", "4 Dan 三等奖", "5 Eve 三等奖",
+                               "6 张三 二等奖"};
+    const QStringList listed = {"[三等奖]", "Anna", "Bob", "Cora", "Dan", "Eve", "[二等奖]", "张三"};
+    QTest::newRow("the plan as it was") << party << QByteArray("三等奖,5\n二等奖,3\n") << QStringList() << listed
+                                        << "二等奖 1/3";
+    QTest::newRow("places lowered")
+        << party << QByteArray("三等奖,2\n二等奖,3\n")
+        << QStringList{"三等奖 has 5 winners in the record for 2 places in prizes.csv: they stay winners, and no more "
+                       "are drawn for it"}
+        << listed << "二等奖 1/3";
+    QTest::newRow("a prize removed")
+        << party << QByteArray("二等奖,3\n")
+        << QStringList{"三等奖 has 5 winners in the record but is not in prizes.csv: they stay listed under it, and "
+                       "no more are drawn for it"}
+        << listed << "二等奖 1/3";
+    QTest::newRow("a prize renamed")
+        << party << QByteArray("三等奖,5\n二等奖（图书）,3\n")
+        << QStringList{"二等奖 has 1 winner in the record but is not in prizes.csv: the winner stays listed under it, "
+                       "and no more are drawn for it"}
+        << listed << "二等奖（图书） 0/3";
+    QTest::newRow("two changes, in the order first won")
+        << party << QByteArray("一等奖,1\n三等奖,4\n")
+        << QStringList{"三等奖 has 5 winners in the record for 4 places in prizes.csv: they stay winners, and no more "
+                       "are drawn for it",
+                       "二等奖 has 1 winner in the record but is not in prizes.csv: the winner stays listed under it, "
+                       "and no more are drawn for it"}
+        << listed << "一等奖 0/1";
+    QTest::newRow("no plan")
+        << party << QByteArray()
+        << QStringList{"the record holds winners of 三等奖 and 二等奖, but there is no prizes.csv: they stay listed "
+                       "under their prizes, and the raffle draws without prizes"}
+        << listed << QString();
+    // Only the winners that stand count.
+    QTest::newRow("a void within the places")
+        << QStringList{"1 Anna 三等奖", "2 Bob 三等奖", "3 Cora 三等奖", "2 Bob 作废"} << QByteArray("三等奖,2\n")
+        << QStringList() << QStringList{"[三等奖]", "Anna", "Bob", "Cora"} << "全部奖项已抽完";
+    QTest::newRow("voided winners of a prize removed")
+        << QStringList{"1 Anna 三等奖", "1 Anna 作废", "2 Bob 二等奖"} << QByteArray("二等奖,1\n") << QStringList()
+        << QStringList{"[三等奖]", "Anna", "[二等奖]", "Bob"} << "全部奖项已抽完";
+    // Begun before prizes: its winners have none, and are said to have none.
+    QTest::newRow("a record from before prizes")
+        << QStringList{"1 Anna -", "2 Bob -"} << QByteArray("三等奖,2\n") << QStringList()
+        << QStringList{"[无奖项]", "Anna", "Bob"} << "三等奖 0/2";
+    QTest::newRow("no prizes at all") << QStringList{"1 Anna -", "2 Bob -"} << QByteArray() << QStringList()
+                                      << QStringList{"Anna", "Bob"} << QString();
+}
+
+// A restart on a record and a plan that disagree: what is said, and the
+// window as the raffle goes on with the plan as it now stands.
+void ContinueTest::planChangesAreSaid() {
+    QFETCH(QStringList, record);
+    QFETCH(QByteArray, plan);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, winners);
+    QFETCH(QString, band);
+    TestFolder folder;
+    for (const char* name : {"Anna", "Bob", "Cora", "Dan", "Eve", "张三", "Fay"})
+        folder.SolidPhoto(QByteArray(name) + ".JPG", QSize(20, 20), Qt::gray);
+    folder.File("winners.csv", RecordOf(record));
+    if (!plan.isEmpty())
+        folder.File(PrizePlan::kFileName, plan);
+
+    RaffleWindow form(folder.Path());
+    form.UsePlan(PrizePlan::Read(folder.Path()).Value());
+    const QByteArray path = WinnerRecord::Existing(folder.Path());
+    form.ContinueFrom(RecordReader::Read(path).Value().winners, path);
+    QCOMPARE(PlanChanges::Between(form.Model().Winners(), form.Model().Plan()), said);
+    QCOMPARE(Rows(form.winnerList), winners);
+    QCOMPARE(form.prizeBand->isVisibleTo(&form) ? form.prizeBand->Text() : QString(), band);
 }
 
 QTEST_MAIN(ContinueTest)

@@ -3,9 +3,35 @@
 #include "widgets/ListBox.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+
+namespace {
+
+// The ink of each character of a row's text in a picture of the list,
+// the row's top at top, told apart by the font's advances.
+QList<int> InkOfEach(const QImage& list, int left, int top, const QFont& font, const QString& text) {
+    const QFontMetricsF metrics(font);
+    QList<int> inks;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int from = left + qRound(metrics.horizontalAdvance(text.left(i)));
+        const int to = left + qRound(metrics.horizontalAdvance(text.left(i + 1)));
+        int ink = 0;
+        for (int y = top; y < top + ListBox::kRowHeight; ++y)
+            for (int x = from; x < to; ++x)
+                ink += 255 - qGray(list.pixel(x, y));
+        inks << ink;
+    }
+    return inks;
+}
+
+}  // namespace
 
 class ListBoxTest : public QObject {
     Q_OBJECT
@@ -21,6 +47,8 @@ private slots:
     void hintShowsLongEntriesWhole();
     void deleteKeepsTheSelectedPosition_data();
     void deleteKeepsTheSelectedPosition();
+    void headingsBoldThroughout_data();
+    void headingsBoldThroughout();
 
 private:
     QWidget* window = nullptr;
@@ -156,6 +184,37 @@ void ListBoxTest::deleteKeepsTheSelectedPosition() {
     list->DeleteAt(deleted);
     QCOMPARE(list->Count(), count - 1);
     QCOMPARE(list->SelectedIndex(), selectedAfter);
+}
+
+void ListBoxTest::headingsBoldThroughout_data() {
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("full-width brackets") << QStringLiteral("二等奖（图书）");
+    QTest::newRow("full-width colon and comma") << QStringLiteral("特等奖：现金，红包");
+    QTest::newRow("Latin brackets") << QStringLiteral("Prize (books)");
+}
+
+// A heading is drawn in the rows' face, bold, every character of it: its
+// punctuation too, from the face itself, not another.
+void ListBoxTest::headingsBoldThroughout() {
+    QFETCH(QString, heading);
+    list->InsertHeading(0, heading);
+    list->Append(heading);
+    const QFont bold = ListBox::HeadingFont(list->font(), heading);
+    QTextLayout layout(heading, bold);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns())
+        QCOMPARE(run.rawFont().familyName(), QFontInfo(list->font()).family());
+    // Each character darker than in a row of its own.
+    const QImage shown = list->grab().toImage();
+    const int left = list->lineWidth() * 2;
+    const QList<int> headingInk = InkOfEach(shown, left, list->lineWidth(), bold, heading);
+    const QList<int> rowInk = InkOfEach(shown, left, list->lineWidth() + ListBox::kRowHeight, list->font(), heading);
+    for (qsizetype i = 0; i < heading.size(); ++i)
+        if (heading[i] != u' ')
+            QVERIFY2(headingInk[i] * 10 >= rowInk[i] * 13,
+                     qPrintable(QStringLiteral("%1: %2 against %3").arg(heading[i]).arg(headingInk[i]).arg(rowInk[i])));
 }
 
 QTEST_MAIN(ListBoxTest)

@@ -4,7 +4,11 @@
 
 #include "HeldPhotos.h"
 #include "TestFolder.h"
+#include "desktop/FontSubstitutes.h"
+#include "desktop/LayoutScale.h"
 #include "draw/DrawModel.h"
+#include "draw/RecordReader.h"
+#include "draw/WinnerRecord.h"
 #include "photo/PhotoView.h"
 #include "widgets/FittingLabel.h"
 #include "widgets/ListBox.h"
@@ -14,6 +18,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +29,27 @@
 Q_DECLARE_METATYPE(PrizePlan)
 
 namespace {
+
+// What a plan's first prize was described as at a rehearsal: 41 characters.
+const QString kLongWhat = QStringLiteral("价值一万元的全家欧洲七日游含往返机票酒店住宿以及当地导游服务全程餐饮和旅游意外保险");
+
+// How high the ink of a line's first characters stands in a picture of
+// the band: the height of the prize's name, as the room sees it.
+int NameHeight(const QImage& band) {
+    int left = band.width();
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < left; ++x)
+            if (band.pixelColor(x, y) == QColor(255, 0, 0))
+                left = x;
+    int top = band.height(), bottom = -1;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = left; x < std::min(band.width(), left + band.height() / 2); ++x)
+            if (qRed(band.pixel(x, y)) > 128 && qGreen(band.pixel(x, y)) < 128) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+    return bottom < 0 ? 0 : bottom - top + 1;
+}
 
 PrizePlan PartyPlan() {
     return {{{QStringLiteral("三等奖"), 3, QStringLiteral("蓝牙音箱")},
@@ -43,6 +69,7 @@ public:
 
     QStringList questions;  // the text of each question, "buttons: …", "default: …"
     QStringList menus;      // the actions of each menu
+    QList<int> pixelSizes;  // each question's and menu's text, as drawn
 
 private:
     void Look() {
@@ -51,6 +78,7 @@ private:
             for (const QAction* action : menu->actions())
                 actions << action->text();
             menus << actions.join(u'|');
+            pixelSizes << QFontInfo(menu->font()).pixelSize();
             QTest::keyClick(menu, Qt::Key_Down);
             QTest::keyClick(menu, Qt::Key_Return);
         } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -61,6 +89,7 @@ private:
             buttons.sort();
             questions << box->text() + u' ' + buttons.join(u'|') + QStringLiteral(" default ") +
                              (box->defaultButton() ? box->defaultButton()->text() : QString());
+            pixelSizes << QFontInfo(box->font()).pixelSize();
             const Qt::Key key = keys.isEmpty() ? Qt::Key_Escape : keys.takeFirst();
             if (key == Qt::Key_Tab) {
                 // To the other button, then Space on it.
@@ -90,10 +119,15 @@ private slots:
     void withoutAPlanTheWindowIsUnchanged();
     void bandHoldsStillDuringADraw();
     void bandScalesWithFullScreen();
+    void bandFitsEachPrizeOnItsOwn_data();
+    void bandFitsEachPrizeOnItsOwn();
+    void longDescriptionInTheWindow();
     void headingsBeforeEachPrize();
+    void winnerWithoutAPrizeUnderAHeadingOfItsOwn();
     void voidQuestion_data();
     void voidQuestion();
     void voidFromTheMenu();
+    void questionAndMenuAtTheLayoutsScale();
     void nothingToVoidDuringADraw();
 
 private:
@@ -254,6 +288,85 @@ void PrizeBandTest::bandScalesWithFullScreen() {
     QTRY_COMPARE(form->prizeBand->TextPixelSize(), windowSize);
 }
 
+void PrizeBandTest::bandFitsEachPrizeOnItsOwn_data() {
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<int>("length");  // of the prize's description
+    const qreal fourK =
+        LayoutScale::ToFit(QSize(3840, 2160), QSize(RaffleWindow::kClientWidth, RaffleWindow::kClientHeight));
+    for (const auto& [where, scale] : {std::pair{"window", 1.0}, std::pair{"3840 x 2160", fourK}})
+        for (const int length : {0, 2, 4, 6, 8, 12, 20, 41})
+            QTest::addRow("%s, %d characters", where, length) << scale << length;
+}
+
+void PrizeBandTest::bandFitsEachPrizeOnItsOwn() {
+    QFETCH(qreal, scale);
+    QFETCH(int, length);
+    QFont greeting = FontSubstitutes::Kai(35);
+    greeting.setBold(true);
+    // The band as the window has it, at the scale, showing a first prize
+    // described in length characters, beside a prize of a long name and
+    // the end of the plan.
+    const auto band = [&](int described) {
+        auto label = std::make_unique<FittingLabel>(nullptr, greeting,
+                                                    LayoutScale::Scaled(QRect(189, 91, 311, 35), scale));
+        label->SetTextColor(QColor(255, 0, 0));
+        label->SetLines({{QStringLiteral("特等奖 1/1"), kLongWhat.left(described)},
+                         {QStringLiteral("参与奖（每人一份纪念品） 30/30"), QStringLiteral("纪念品")},
+                         {RaffleWindow::AllPrizesDrawnText(), {}}});
+        label->Show(0, QStringLiteral("特等奖 0/1"));
+        return label;
+    };
+    const auto described = band(length);
+    const auto shortly = band(int(FittingLabel::kShortDetailEms));
+    const int height = NameHeight(described->grab().toImage());
+    const int shortHeight = NameHeight(shortly->grab().toImage());
+    qInfo("name %d px high (its font %d px), the description's font %d px on %lld line(s), the band %d px high",
+          height, described->TextPixelSize(), described->DetailPixelSize(), qlonglong(described->DetailShown().size()),
+          described->height());
+    // The name never smaller than with a short description, nor than half the band.
+    QVERIFY2(height >= shortHeight, qPrintable(QStringLiteral("%1 against %2").arg(height).arg(shortHeight)));
+    QVERIFY2(2 * height >= described->height(), qPrintable(QString::number(height)));
+    const QString whole = QStringLiteral("特等奖 0/1 ") + kLongWhat.left(length);
+    QCOMPARE(described->Text(), whole.trimmed());
+    const QString detail = described->DetailShown().join(QString());
+    if (length <= FittingLabel::kShortDetailEms) {
+        // On the name's line, at its size.
+        QCOMPARE(detail, kLongWhat.left(length));
+        QCOMPARE(described->toolTip(), QString());
+    } else {
+        // Smaller, wrapped, cut short: never under half the name's size,
+        // never more than two lines, its start shown and the whole line in
+        // the tooltip.
+        QVERIFY(2 * (described->DetailPixelSize() + 1) >= described->TextPixelSize());
+        QVERIFY(described->DetailShown().size() <= 2);
+        QVERIFY2(kLongWhat.startsWith(detail.endsWith(u'…') ? detail.chopped(1) : detail), qPrintable(detail));
+        QCOMPARE(described->toolTip(), whole);
+    }
+    // Each line fitted on its own: the end of the plan as large as a
+    // prize's line with a short description, whatever the long name.
+    described->Show(2, RaffleWindow::AllPrizesDrawnText());
+    QVERIFY(described->TextPixelSize() >= shortly->TextPixelSize());
+    QCOMPARE(described->toolTip(), QString());
+}
+
+// The rehearsal's plan in the window: the description's start under the
+// band's red, the name as high as with a short description.
+void PrizeBandTest::longDescriptionInTheWindow() {
+    MakeForm(4, PrizePlan{{{QStringLiteral("特等奖"), 1, kLongWhat}, {QStringLiteral("一等奖"), 1, {}}}});
+    QCOMPARE(form->prizeBand->Text(), QStringLiteral("特等奖 0/1 ") + kLongWhat);
+    QCOMPARE(form->prizeBand->toolTip(), form->prizeBand->Text());
+    QCOMPARE(form->prizeBand->DetailShown().size(), 2);
+    QVERIFY(form->prizeBand->DetailShown().back().endsWith(u'…'));
+    const int nameSize = form->prizeBand->TextPixelSize();
+    QVERIFY2(NameHeight(form->prizeBand->grab().toImage()) * 2 >= form->prizeBand->height(),
+             qPrintable(QString::number(NameHeight(form->prizeBand->grab().toImage()))));
+    // Drawn: the second prize at its own size, as large as the first's name.
+    Draw();
+    QCOMPARE(form->prizeBand->Text(), QStringLiteral("一等奖 0/1"));
+    QVERIFY(form->prizeBand->TextPixelSize() >= nameSize);
+    QCOMPARE(form->prizeBand->toolTip(), QString());
+}
+
 void PrizeBandTest::headingsBeforeEachPrize() {
     // Headings start with the winners' letter: typing finds the winners.
     const PrizePlan plan{{{QStringLiteral("Prize C"), 2, {}}, {QStringLiteral("Prize B"), 2, {}}}};
@@ -290,6 +403,24 @@ void PrizeBandTest::headingsBeforeEachPrize() {
     QCOMPARE(form->winnerList->KeyAt(3), 4);  // the fifth winner, the redraw
 }
 
+// Gone on with a record of prizes, its plan gone: the next winner has no
+// prize, and is listed so, not where the room takes them for a prize's.
+void PrizeBandTest::winnerWithoutAPrizeUnderAHeadingOfItsOwn() {
+    MakeForm(4, PrizePlan());
+    const QByteArray record = QByteArray(WinnerRecord::kHeader) +
+                              "\r\n2026-12-13T20:15:00+08:00,1,p0,p0.JPG,三等奖,\r\n"
+                              "2026-12-13T20:16:00+08:00,2,p1,p1.JPG,二等奖,\r\n";
+    form->ContinueFrom(RecordReader::Parse(record).winners, {});
+    QCOMPARE(Winners(), QStringList({"[三等奖]", "p0", "[二等奖]", "p1"}));
+    QVERIFY(!form->prizeBand->isVisible());
+    Draw();
+    QCOMPARE(form->Model().Winners()[2].prize, QString());
+    const QStringList rows = Winners();
+    QCOMPARE(rows.mid(0, 5), QStringList({"[三等奖]", "p0", "[二等奖]", "p1", "[无奖项]"}));
+    QCOMPARE(rows.size(), 6);
+    QCOMPARE(form->winnerList->KeyAt(5), 2);
+}
+
 void PrizeBandTest::voidQuestion_data() {
     QTest::addColumn<PrizePlan>("plan");
     QTest::addColumn<QList<Qt::Key>>("keys");
@@ -317,6 +448,12 @@ void PrizeBandTest::voidQuestion() {
         QCOMPARE(answers.questions,
                  QStringList{VoidQuestion::Text(name, prizeText) + QStringLiteral(" 作废|取消 default 取消")});
     }
+    // Either way, the next Space or Enter is Start's, and no row stays
+    // highlighted in front of the room.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTRY_VERIFY(form->startStopButton->hasFocus());
+    QVERIFY(form->winnerList->selectedItems().isEmpty());
     if (voided) {
         QTRY_VERIFY_WITH_TIMEOUT(form->winnerList->IsStruckThrough(row), 5000);
         QVERIFY(form->Model().Winners()[0].voided);
@@ -344,6 +481,30 @@ void PrizeBandTest::voidFromTheMenu() {
     // No menu on a heading.
     RightClick(0);
     QCOMPARE(answers.menus.size(), 1);
+}
+
+// In full screen the menu and the question are drawn at the layout's
+// scale, as the lists are; in the window at the desktop's size.
+void PrizeBandTest::questionAndMenuAtTheLayoutsScale() {
+    MakeForm(4, PartyPlan());
+    Draw();
+    QList<int> inTheWindow;
+    {
+        Answerer answers({Qt::Key_Escape});
+        RightClick(1);
+        inTheWindow = answers.pixelSizes;
+    }
+    QCOMPARE(inTheWindow.size(), 2);
+    form->EnterFullScreen();
+    QTRY_VERIFY(form->isFullScreen() && form->Scale() > 1.1);
+    Answerer answers({Qt::Key_Escape});
+    RightClick(1);
+    QCOMPARE(answers.menus.size(), 1);
+    QCOMPARE(answers.questions.size(), 1);
+    for (qsizetype i = 0; i < inTheWindow.size(); ++i)
+        QCOMPARE(answers.pixelSizes[i], qRound(inTheWindow[i] * form->Scale()));
+    QVERIFY(!form->Model().Winners()[0].voided);
+    form->LeaveFullScreen();
 }
 
 void PrizeBandTest::nothingToVoidDuringADraw() {

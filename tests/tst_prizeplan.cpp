@@ -56,6 +56,12 @@ void PrizePlanTest::parse_data() {
                       "二等奖,2\r\n,,\r\n一等奖,1,笔记本电脑\r\n")
         << kThreeTiers << QString();
     QTest::newRow("header in other words") << "Prize,Places\n" + kThreeTiersCsv << kThreeTiers << QString();
+    // Each word for the places makes a header, whatever else the line holds.
+    QTest::newRow("header: 人数") << "奖项,人数,奖品（一等奖）\n" + kThreeTiersCsv << kThreeTiers << QString();
+    QTest::newRow("header: 数量") << "三等奖以上,数量\n" + kThreeTiersCsv << kThreeTiers << QString();
+    QTest::newRow("header: count") << "Prize,COUNT,Gift 2026\n" + kThreeTiersCsv << kThreeTiers << QString();
+    QTest::newRow("header with no number in it") << "Preis,Anzahl,Geschenk\n" + kThreeTiersCsv << kThreeTiers
+                                                 << QString();
     QTest::newRow("quotes, commas and spaces")
         << QByteArray("\"Prize \"\"A\"\", the big one\", 1 ,\"Tea, and cake\"\n 二等奖 ,2,\n")
         << QStringList{"Prize \"A\", the big one/1/Tea, and cake", "二等奖/2/"} << QString();
@@ -79,6 +85,11 @@ void PrizePlanTest::parse_data() {
     // A first line whose places read as a number is no header.
     QTest::newRow("places in Chinese numerals") << QByteArray("三等奖,三\n二等奖,2\n") << QStringList()
                                                 << "line 1: places \"三\" is not a whole number from 1 to 100000";
+    // Not a header: a prize whose places are wrong, and refused as on any line.
+    QTest::newRow("first line's places in words") << QByteArray("三等奖,三个,音箱\n二等奖,2,平板\n") << QStringList()
+                                                  << "line 1: places \"三个\" is not a whole number from 1 to 100000";
+    QTest::newRow("first line's places in letters") << QByteArray("三等奖,abc\n二等奖,2\n") << QStringList()
+                                                    << "line 1: places \"abc\" is not a whole number from 1 to 100000";
     QTest::newRow("places left out") << QByteArray("# plan\n三等奖\n") << QStringList()
                                      << "line 2: no number of places for 三等奖";
     QTest::newRow("places empty") << QByteArray("三等奖,3\n二等奖, \n") << QStringList()
@@ -103,6 +114,10 @@ void PrizePlanTest::parse_data() {
                                      << "line 2: unterminated quote";
     QTest::newRow("quote left open on the last line") << QByteArray("三等奖,3\n\"二等奖,2") << QStringList()
                                                       << "line 2: unterminated quote";
+    QTest::newRow("NUL bytes") << QByteArrayLiteral("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0") << QStringList()
+                               << "not a text file";
+    QTest::newRow("UTF-8 text with a NUL byte") << QByteArrayLiteral("三等奖,3\n二等奖,2\0\n") << QStringList()
+                                                << "not a text file";
     QTest::newRow("only a header and comments") << QByteArray("# none yet\n奖项,名额,奖品\n") << QStringList()
                                                 << "no prize in it";
     QTest::newRow("empty file") << QByteArray() << QStringList() << "no prize in it";
@@ -122,38 +137,66 @@ void PrizePlanTest::parse() {
 
 void PrizePlanTest::read_data() {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArrayList>("names");  // what the folder holds under the plan's name
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("prizes");
-    QTest::addColumn<QString>("refusal");  // after "<path>: "; empty: taken
+    QTest::addColumn<QString>("refusal");  // {folder}: the photo folder; empty: taken
 
-    QTest::newRow("no plan") << "missing" << QByteArray() << QStringList() << QString();
-    QTest::newRow("a plan") << "file" << kThreeTiersCsv << kThreeTiers << QString();
-    QTest::newRow("a wrong line") << "file" << QByteArray("三等奖,3\n二等奖,x\n") << QStringList()
-                                  << "line 2: places \"x\" is not a whole number from 1 to 100000";
-    QTest::newRow("a folder in its place") << "folder" << QByteArray() << QStringList() << "not a regular file";
+    const QByteArrayList plan = {PrizePlan::kFileName};
+    QTest::newRow("no plan") << "missing" << QByteArrayList() << QByteArray() << QStringList() << QString();
+    QTest::newRow("a plan") << "file" << plan << kThreeTiersCsv << kThreeTiers << QString();
+    QTest::newRow("a wrong line") << "file" << plan << QByteArray("三等奖,3\n二等奖,x\n") << QStringList()
+                                  << "{folder}prizes.csv: line 2: places \"x\" is not a whole number from 1 to 100000";
+    // Named in another letter case, as photos may be.
+    QTest::newRow("Prizes.csv") << "file" << QByteArrayList{"Prizes.csv"} << kThreeTiersCsv << kThreeTiers
+                                << QString();
+    QTest::newRow("PRIZES.CSV, a wrong line")
+        << "file" << QByteArrayList{"PRIZES.CSV"} << QByteArray("三等奖,3\n二等奖,x\n") << QStringList()
+        << "{folder}PRIZES.CSV: line 2: places \"x\" is not a whole number from 1 to 100000";
+    QTest::newRow("both letter cases") << "file" << QByteArrayList{"prizes.csv", "Prizes.csv"} << kThreeTiersCsv
+                                       << QStringList()
+                                       << "{folder}prizes.csv: ambiguous: Prizes.csv and prizes.csv differ only in "
+                                          "letter case";
+    QTest::newRow("a link to the plan") << "link" << QByteArrayList{"Prizes.csv"} << kThreeTiersCsv << kThreeTiers
+                                        << QString();
+    QTest::newRow("a link to a missing file")
+        << "dangling link" << plan << QByteArray() << QStringList()
+        << "{folder}prizes.csv: unreadable: a symbolic link to a missing file";
+    QTest::newRow("an ELF file") << "file" << plan << QByteArrayLiteral("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0")
+                                 << QStringList() << "{folder}prizes.csv: not a text file";
+    QTest::newRow("a folder in its place") << "folder" << plan << QByteArray() << QStringList()
+                                           << "{folder}prizes.csv: not a regular file";
     // Opening it for reading would wait for a writer for ever.
-    QTest::newRow("a pipe with no writer") << "pipe" << QByteArray() << QStringList() << "not a regular file";
-    QTest::newRow("too large to be a plan") << "file" << QByteArray(1024 * 1024 + 1, '#') << QStringList()
-                                            << "File too large";
+    QTest::newRow("a pipe with no writer") << "pipe" << plan << QByteArray() << QStringList()
+                                           << "{folder}prizes.csv: not a regular file";
+    QTest::newRow("too large to be a plan") << "file" << plan << QByteArray(1024 * 1024 + 1, '#') << QStringList()
+                                            << "{folder}prizes.csv: File too large";
 }
 
 void PrizePlanTest::read() {
     QFETCH(QString, kind);
+    QFETCH(QByteArrayList, names);
     QFETCH(QByteArray, content);
     QFETCH(QStringList, prizes);
     QFETCH(QString, refusal);
     TestFolder folder;
     folder.SolidPhoto("Anna.JPG", QSize(8, 8), Qt::red);
-    if (kind == "file")
-        folder.File(PrizePlan::kFileName, content);
-    else if (kind == "folder")
-        folder.Folder(PrizePlan::kFileName);
-    else if (kind == "pipe")
-        folder.Fifo(PrizePlan::kFileName);
+    for (const QByteArray& name : names) {
+        if (kind == "file")
+            folder.File(name, content);
+        else if (kind == "folder")
+            folder.Folder(name);
+        else if (kind == "pipe")
+            folder.Fifo(name);
+        else if (kind == "link")
+            folder.Link(name, folder.File("evening.csv", content));
+        else if (kind == "dangling link")
+            folder.Link(name, folder.Path() + "gone.csv");
+    }
 
     const Result<PrizePlan> plan = PrizePlan::Read(folder.Path());
-    const QString path = QFile::decodeName(folder.Path() + PrizePlan::kFileName);
-    QCOMPARE(plan.Ok() ? QString() : plan.Error().text, refusal.isEmpty() ? QString() : path + ": " + refusal);
+    refusal.replace(QStringLiteral("{folder}"), QFile::decodeName(folder.Path()));
+    QCOMPARE(plan.Ok() ? QString() : plan.Error().text, refusal);
     if (plan.Ok())
         QCOMPARE(Listed(plan.Value()), prizes);
 }

@@ -83,17 +83,48 @@ class PrizeRoundsTest : public QObject {
 
 private slots:
     void partyDrawnVoidedRedrawnAndContinued();
+    void spaceStartsTheNextDrawAfterTheWinnerIsKept();
 
 private:
+    // The party's photos and plan in folder.
+    static void MakeParty(const TestFolder& folder);
     // Start, and Stop as soon as the photo box shows a photo; waits until
     // the winner list shows rows with text.
     static bool Draw(RaffleProcess& raffle, int rows);
+    // Clicks the winner list's row at x, y of the window, presses Delete,
+    // and answers the question with keys; whether a question came. Where a
+    // second click falls where the first did soon after, it is a double
+    // click, which selects nothing.
+    static bool AskToVoid(RaffleProcess& raffle, QPoint at, const QStringList& keys);
     // Whether the Start button comes to look as it did at start (enabled,
     // with the focus), or greyed out.
     bool StartEnabled(RaffleProcess& raffle, bool enabled) const;
 
     QImage enabledButton;
 };
+
+void PrizeRoundsTest::MakeParty(const TestFolder& folder) {
+    for (int i = 0; i < kPeople; ++i)
+        folder.SolidPhoto(PersonName(i) + ".JPG", QSize(60, 60), QColor::fromHsv(i * 40, 220, 220));
+    folder.File("prizes.csv", kPlan);
+}
+
+bool PrizeRoundsTest::AskToVoid(RaffleProcess& raffle, QPoint at, const QStringList& keys) {
+    const QPoint onScreen = raffle.Geometry().topLeft() + at;
+    RaffleProcess::Run(QStringLiteral("xdotool"),
+                       {"mousemove", QString::number(onScreen.x()), QString::number(onScreen.y()), "click", "1"});
+    raffle.KeyToFocused(raffle.Window(), QStringLiteral("Delete"));
+    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"), raffle.Window());
+    if (question.isEmpty())
+        return false;
+    for (const QString& key : keys)
+        raffle.KeyToFocused(question, key);
+    return RaffleProcess::Until([] {
+        return RaffleProcess::Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^墨枢照片自动抽奖$"})
+                   .split(u'\n', Qt::SkipEmptyParts)
+                   .size() == 1;
+    });
+}
 
 bool PrizeRoundsTest::Draw(RaffleProcess& raffle, int rows) {
     // To the window as the focused one: a question closed before leaves no
@@ -113,9 +144,7 @@ bool PrizeRoundsTest::StartEnabled(RaffleProcess& raffle, bool enabled) const {
 
 void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     TestFolder folder;
-    for (int i = 0; i < kPeople; ++i)
-        folder.SolidPhoto(PersonName(i) + ".JPG", QSize(60, 60), QColor::fromHsv(i * 40, 220, 220));
-    folder.File("prizes.csv", kPlan);
+    MakeParty(folder);
     RaffleProcess raffle(folder.Path());
     QVERIFY(raffle.Start());
     enabledButton = raffle.GrabWindow().copy(kButton);
@@ -138,28 +167,15 @@ void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     raffle.Key(QStringLiteral("space"));
     QCOMPARE(ReadRecord(folder.Path()).lines, 4);
 
-    // The first winner, under the first heading, selected with a click.
-    const QPoint firstWinner = raffle.Geometry().topLeft() + QPoint(kWinnerListLeft + 30, 1 + 18 + 2 + 12 + 6);
-    RaffleProcess::Run(QStringLiteral("xdotool"), {"mousemove", QString::number(firstWinner.x()),
-                                                   QString::number(firstWinner.y()), "click", "1"});
+    // The first winner, under the first heading, selected with a click;
     // Enter keeps the winner: 取消 is the default.
-    raffle.KeyToFocused(raffle.Window(), QStringLiteral("Delete"));
-    QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"), raffle.Window());
-    QVERIFY(!question.isEmpty());
-    raffle.KeyToFocused(question, QStringLiteral("Return"));
-    QVERIFY(RaffleProcess::Until([&] {
-        return RaffleProcess::Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^墨枢照片自动抽奖$"})
-                   .split(u'\n', Qt::SkipEmptyParts)
-                   .size() == 1;
-    }));
+    const QPoint firstWinner(kWinnerListLeft + 30, 1 + 18 + 2 + 12 + 6);
+    QVERIFY(AskToVoid(raffle, firstWinner, {QStringLiteral("Return")}));
     QCOMPARE(ReadRecord(folder.Path()).lines, 4);
     QVERIFY(StartEnabled(raffle, false));
-    // Then 作废: Tab to it, Space.
-    raffle.KeyToFocused(raffle.Window(), QStringLiteral("Delete"));
-    question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"), raffle.Window());
-    QVERIFY(!question.isEmpty());
-    raffle.KeyToFocused(question, QStringLiteral("Tab"));
-    raffle.KeyToFocused(question, QStringLiteral("space"));
+    // Then 作废, Tab to it, Space: the winner selected again, since the
+    // question left none selected.
+    QVERIFY(AskToVoid(raffle, firstWinner + QPoint(40, 0), {QStringLiteral("Tab"), QStringLiteral("space")}));
     QVERIFY(RaffleProcess::Until([&] { return ReadRecord(folder.Path()).voided.size() == 1; }));
     recorded = ReadRecord(folder.Path());
     QCOMPARE(recorded.voided, QStringList{recorded.winners[0]});
@@ -211,6 +227,24 @@ void PrizeRoundsTest::partyDrawnVoidedRedrawnAndContinued() {
     QVERIFY(StartEnabled(again, false));
     again.Close();
     QCOMPARE(again.WaitForExit(), 0);
+}
+
+// The void question answered with 取消: the next Space is Start's, as it
+// was before the question, and not the winner list's.
+void PrizeRoundsTest::spaceStartsTheNextDrawAfterTheWinnerIsKept() {
+    TestFolder folder;
+    MakeParty(folder);
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    QVERIFY(Draw(raffle, 2));
+    QVERIFY(AskToVoid(raffle, QPoint(kWinnerListLeft + 30, 1 + 18 + 2 + 12 + 6), {QStringLiteral("Return")}));
+    // Space, then Return as soon as a photo shows: a second winner.
+    QVERIFY(Draw(raffle, 3));
+    const Recorded recorded = ReadRecord(folder.Path());
+    QCOMPARE(recorded.winners.size(), 2);
+    QVERIFY(recorded.voided.isEmpty());
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
 }
 
 QTEST_GUILESS_MAIN(PrizeRoundsTest)

@@ -133,6 +133,18 @@ QStringList NamesIn(const QByteArray& record, int* cut) {
     return names;
 }
 
+// A record of winners with prizes, as the program writes it: the
+// draw-th person of people wins prizes[draw - 1].
+QByteArray RecordWithPrizes(const QList<int>& people, const QStringList& prizes) {
+    QByteArray record = kRecordStart;
+    for (int draw = 1; draw <= people.size(); ++draw) {
+        const QByteArray name = PersonName(people[draw - 1]);
+        record += "2026-12-13T20:15:0" + QByteArray::number(draw % 10) + "+08:00," + QByteArray::number(draw) + "," +
+                  name + "," + name + ".JPG," + prizes[draw - 1].toUtf8() + ",\r\n";
+    }
+    return record;
+}
+
 // The crash loop's plan: nine places, for thirty people.
 const QByteArray kPlan = "三等奖,4\r\n二等奖,3\r\n一等奖,2\r\n";
 const QHash<QString, int> kPlaces = {{QStringLiteral("三等奖"), 4}, {QStringLiteral("二等奖"), 3}, {QStringLiteral("一等奖"), 2}};
@@ -207,6 +219,8 @@ private slots:
     void crashLoop();
     void spreadsheetSaveKeepsEveryWinner_data();
     void spreadsheetSaveKeepsEveryWinner();
+    void planChangedSinceTheRecord_data();
+    void planChangedSinceTheRecord();
 
 private:
     // The crash loop's rounds with a plan and voids.
@@ -591,6 +605,83 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
         QCOMPARE(fields[2], winners[4 + i]);
         QCOMPARE(fields[3], winners[4 + i] + QStringLiteral(".JPG"));
     }
+}
+
+void RestartTest::planChangedSinceTheRecord_data() {
+    QTest::addColumn<QString>("answer");  // to the box; "no display": none shown
+    QTest::addColumn<bool>("goesOn");
+
+    QTest::newRow("Esc closes, nothing changed") << "Escape" << false;
+    QTest::newRow("the second button closes") << "Tab space" << false;
+    QTest::newRow("Enter goes on with the plan as it stands") << "Return" << true;
+    QTest::newRow("without a display, on stderr only") << "no display" << true;
+}
+
+// Three third prizes and a second one recorded, then the plan lowered to
+// two third prizes: said in a box before the window opens, and on stderr.
+void RestartTest::planChangedSinceTheRecord() {
+    QFETCH(QString, answer);
+    QFETCH(bool, goesOn);
+    TestFolder folder;
+    WritePeople(folder);
+    const QByteArray record = RecordWithPrizes({0, 1, 2, 3}, {"三等奖", "三等奖", "三等奖", "二等奖"});
+    folder.File("winners.csv", record);
+    folder.File("prizes.csv", "奖项,名额\r\n三等奖,2\r\n二等奖,3\r\n");
+    const QByteArray said = "photo-raffle: " + folder.Path() +
+                            "winners.csv: 三等奖 has 3 winners in the record for 2 places in prizes.csv: they stay "
+                            "winners, and no more are drawn for it\n";
+
+    if (answer == QStringLiteral("no display")) {
+        // Nobody to answer: the raffle goes on, and says so on stderr.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(RAFFLE_EXE), {QStringLiteral("--continue"), QFile::decodeName(folder.Path())});
+        QByteArray errors;
+        QVERIFY(RaffleProcess::Until([&] {
+            errors += process.readAllStandardError();
+            return errors.contains(said);
+        }));
+        QCOMPARE(errors.count(said), 1);
+        QVERIFY(process.state() == QProcess::Running);
+        process.kill();
+        process.waitForFinished();
+        QCOMPARE(Contents(QFile::decodeName(folder.Path()) + QStringLiteral("winners.csv")), record);
+        return;
+    }
+
+    RaffleProcess raffle(folder.Path());
+    raffle.KeepErrors();
+    QVERIFY(raffle.Launch({QStringLiteral("--continue")}));
+    const QString box = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"));
+    QVERIFY(!box.isEmpty());
+    QVERIFY(RaffleProcess::Until([&] { return raffle.Errors().contains(said); }));
+    for (const QString& key : answer.split(u' '))
+        raffle.KeyToFocused(box, key);
+    if (!goesOn) {
+        // Ended by itself: no window opened, which would wait to be closed.
+        QCOMPARE(raffle.WaitForExit(5000), 0);
+    } else {
+        QVERIFY(raffle.WaitForMainWindow(box));
+        // The winners all listed, under their prizes: told apart by their
+        // rows' bands, which a heading's glyphs do not reach.
+        QImage window;
+        QVERIFY(RaffleProcess::Until([&] {
+            return RaffleProcess::RowsWithText(window = raffle.GrabWindow(), kWinnerListLeft) == 6;
+        }));
+        TestFolder people;
+        WritePeople(people);
+        QHash<QString, QImage> rowBandOf;
+        QVERIFY(RowsOf(people, kPeople, RowBand, &rowBandOf));
+        QCOMPARE(NamesByRows(window, kWinnerRowsLeft, RowBand, rowBandOf),
+                 QStringList({"?", "p00", "p01", "p02", "?", "p03"}));
+        raffle.Close();
+        QCOMPARE(raffle.WaitForExit(), 0);
+    }
+    QCOMPARE(raffle.Errors().count(said), 1);
+    QCOMPARE(Contents(QFile::decodeName(folder.Path()) + QStringLiteral("winners.csv")), record);
+    QCOMPARE(Records(folder).size(), 2);  // and the plan
 }
 
 QTEST_GUILESS_MAIN(RestartTest)

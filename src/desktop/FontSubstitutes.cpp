@@ -1,7 +1,10 @@
 #include "FontSubstitutes.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
+
+#include <algorithm>
 
 QString FontSubstitutes::Family(const QString& preferred) {
     const QStringList families = QFontDatabase::families();
@@ -25,5 +28,13 @@ QFont FontSubstitutes::Songti(int pixelHeight) {
 QFont FontSubstitutes::Kai(int pixelHeight) {
     QFont font(Family(QStringLiteral("AR PL UKai CN")));
     font.setPixelSize(pixelHeight);
+    return font;
+}
+
+QFont FontSubstitutes::OwnFace(QFont font, const QString& text) {
+    const QFontMetrics metrics(font);
+    const QList<uint> characters = text.toUcs4();
+    if (std::all_of(characters.begin(), characters.end(), [&metrics](uint c) { return metrics.inFontUcs4(c); }))
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
     return font;
 }

@@ -2,17 +2,21 @@
 
 #include "SpreadsheetCsv.h"
 
+#include <QByteArrayList>
 #include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <memory>
 #include <optional>
 
 namespace {
 
 using Line = SpreadsheetCsv::Line;
 
-constexpr int kNameField = 0;
+constexpr int kPrizeNameField = 0;
 // Far more than any party's plan, far less than would keep the start waiting.
 constexpr qsizetype kBytesAtMost = 1024 * 1024;
 
@@ -29,19 +33,26 @@ bool IsComment(const Line& line) {
     return line.fields.front().trimmed().startsWith('#');
 }
 
-// Whether the places field reads as some number, right or wrong: digits of
-// any script, or Chinese numerals alone ("三"). A first line whose places
-// are there and do not is the header; any other is checked like the rest,
-// so that "三等奖,三" or "三等奖" is refused, not passed over as a header.
-bool LooksLikeANumber(const QString& places) {
+// Whether text holds a digit of any script or a Chinese numeral ("三").
+bool HoldsANumber(const QString& text) {
     static const QString kNumerals = QStringLiteral("〇零一二两三四五六七八九十百千万");
-    bool numerals = !places.isEmpty();
-    for (const QChar c : places) {
-        if (c.isDigit())
-            return true;
-        numerals = numerals && kNumerals.contains(c);
-    }
-    return numerals;
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() || kNumerals.contains(c); });
+}
+
+// Whether the first line is a header: its places are a word that names
+// them, or nothing in it reads as a number. Any other first line is a
+// prize, and is refused when its places are wrong, so that "三等奖,三个" or
+// "三等奖,abc" is never passed over as a header, and the prize with it.
+bool IsHeader(const QStringList& fields) {
+    static const QStringList kPlacesWords = {
+        QStringLiteral("名额"),   QStringLiteral("人数"),  QStringLiteral("数量"),   QStringLiteral("个数"),
+        QStringLiteral("places"), QStringLiteral("count"), QStringLiteral("number"), QStringLiteral("quantity")};
+    const QString places = fields.value(1);
+    if (places.isEmpty())
+        return false;
+    if (kPlacesWords.contains(places, Qt::CaseInsensitive))
+        return true;
+    return std::none_of(fields.begin(), fields.end(), HoldsANumber);
 }
 
 // The places as a whole number from 1 to kPlacesAtMost, or nothing. Full-
@@ -63,9 +74,28 @@ std::optional<int> Places(const QString& places) {
     return int(number);
 }
 
+// The names in photoFolder that are the plan's in some letter case, as
+// photos are found, in byte order; nothing where the folder cannot be
+// listed.
+std::optional<QByteArrayList> NamesOfThePlan(const QByteArray& photoFolder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(photoFolder.constData()), closedir);
+    if (!dir)
+        return std::nullopt;
+    QByteArrayList names;
+    while (const dirent* entry = readdir(dir.get()))
+        if (const QByteArray name(entry->d_name); name.toLower() == PrizePlan::kFileName)
+            names << name;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 }  // namespace
 
 Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
+    // Valid UTF-8 holds NUL bytes as well: a program or a picture saved
+    // under the plan's name would otherwise be refused for its first line.
+    if (bytes.contains('\0'))
+        return Failure{QStringLiteral("not a text file")};
     const SpreadsheetCsv csv(bytes);
     PrizePlan plan;
     QHash<QString, int> lineOf;  // each prize's name: the line it is on
@@ -78,14 +108,14 @@ Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
         };
         if (line.quoteLeftOpen)
             return refused(QStringLiteral("unterminated quote"));
-        const std::vector<std::optional<QString>> texts = csv.Texts(line, kNameField);
+        const std::vector<std::optional<QString>> texts = csv.Texts(line, kPrizeNameField);
         QStringList fields;
         for (const std::optional<QString>& text : texts) {
             if (!text)
                 return refused(QStringLiteral("text neither UTF-8 nor GBK"));
             fields << text->trimmed();
         }
-        const bool header = first && !fields.value(1).isEmpty() && !LooksLikeANumber(fields[1]);
+        const bool header = first && IsHeader(fields);
         first = false;
         if (header)
             continue;
@@ -113,11 +143,21 @@ Result<PrizePlan> PrizePlan::Parse(const QByteArray& bytes) {
 }
 
 Result<PrizePlan> PrizePlan::Read(const QByteArray& photoFolder) {
-    const QByteArray path = photoFolder + kFileName;
+    const std::optional<QByteArrayList> names = NamesOfThePlan(photoFolder);
+    if (names && names->isEmpty())
+        return PrizePlan{};
+    if (names && names->size() > 1)
+        return Failure{QFile::decodeName(photoFolder + kFileName) + QStringLiteral(": ambiguous: ") +
+                       QString::fromUtf8(names->join(" and ")) + QStringLiteral(" differ only in letter case")};
+    const QByteArray path = photoFolder + (names ? names->front() : QByteArray(kFileName));
     const Result<QByteArray> bytes = SpreadsheetCsv::ReadFile(path, kBytesAtMost);
-    if (!bytes.Ok() && bytes.Error().code == ENOENT)
+    // Listed, yet not there: a symbolic link to a missing file. Without a
+    // listing, a plan not there is no plan.
+    if (!bytes.Ok() && bytes.Error().code == ENOENT && !names)
         return PrizePlan{};
     Result<PrizePlan> plan = bytes.Ok() ? Parse(bytes.Value()) : Result<PrizePlan>(bytes.Error());
+    if (!bytes.Ok() && bytes.Error().code == ENOENT)
+        plan = Failure{QStringLiteral("unreadable: a symbolic link to a missing file")};
     if (!plan.Ok())
         return Failure{QFile::decodeName(path) + QStringLiteral(": ") + plan.Error().text};
     return plan;

@@ -1,6 +1,7 @@
 #include "ListBox.h"
 
 #include "base/Failure.h"
+#include "desktop/FontSubstitutes.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -43,7 +44,7 @@ public:
         QFont font = option.font;
         QColor pen = pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
         if (index.data(kHeadingRole).toBool()) {
-            font.setBold(true);
+            font = ListBox::HeadingFont(font, index.data().toString());
         } else if (index.data(kStruckRole).toBool()) {
             font.setStrikeOut(true);
             if (!selected)
@@ -102,6 +103,11 @@ ListBox::ListBox(QWidget* parent, const QRect& bounds) : QListWidget(parent) {
     pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
+}
+
+QFont ListBox::HeadingFont(QFont rowFont, const QString& heading) {
+    rowFont.setBold(true);
+    return FontSubstitutes::OwnFace(rowFont, heading);
 }
 
 ScopedOverride<int> ListBox::LimitRows(int limit) {

@@ -31,6 +31,8 @@ public:
     // Inserts an entry before row (Count(): at the end); raises as Append.
     void InsertAt(int row, const QString& text, const QByteArray& fileName = {}, int key = -1);
     void InsertHeading(int row, const QString& text);
+    // What a heading is drawn in, bold, in the rows' face.
+    static QFont HeadingFont(QFont rowFont, const QString& heading);
     bool IsHeading(int row) const;
     void StrikeThrough(int row);
     bool IsStruckThrough(int row) const;

@@ -16,6 +16,7 @@
 #include "widgets/ListBox.h"
 #include "widgets/PngView.h"
 #include "widgets/PushButton.h"
+#include "widgets/ScaledPopup.h"
 #include "widgets/TextLabel.h"
 
 #include <QGuiApplication>
@@ -73,11 +74,8 @@ void RaffleWindow::ConnectModel() {
         winnerList->StrikeThrough(winnerList->RowOfKey(winner));
         winnerList->viewport()->update();
         ShowPrize();
-        // The room sees the entry struck through, not selected; the redraw
-        // is next, and Enter or Space starts it, as before the void.
-        winnerList->clearSelection();
-        if (startStopButton->isEnabled())
-            startStopButton->setFocus();
+        // Start may be pressed again only now, for the redraw.
+        BackToStart();
     });
     connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
     if (loader) {
@@ -106,14 +104,22 @@ QString RaffleWindow::CreditsLine() {
 }
 
 QString RaffleWindow::PrizeText(const Prize& prize, int taken) {
-    QString text = QStringLiteral("%1 %2/%3").arg(prize.name).arg(taken).arg(prize.places);
+    QString text = PrizeAndPlaces(prize, taken);
     if (!prize.what.isEmpty())
         text += u' ' + prize.what;
     return text;
 }
 
+QString RaffleWindow::PrizeAndPlaces(const Prize& prize, int taken) {
+    return QStringLiteral("%1 %2/%3").arg(prize.name).arg(taken).arg(prize.places);
+}
+
 QString RaffleWindow::AllPrizesDrawnText() {
     return QStringLiteral("全部奖项已抽完");
+}
+
+QString RaffleWindow::NoPrizeHeading() {
+    return QStringLiteral("无奖项");
 }
 
 QString RaffleWindow::VoidAction() {
@@ -235,9 +241,7 @@ void RaffleWindow::PrepareCaptions() {
         headings += prize.name;
     if (headings.isEmpty())
         return;
-    QFont heading = winnerList->font();
-    heading.setBold(true);
-    painter.setFont(heading);
+    painter.setFont(ListBox::HeadingFont(winnerList->font(), headings));
     painter.drawText(0, 0, headings);
 }
 
@@ -252,15 +256,17 @@ void RaffleWindow::ListCandidates() {
 }
 
 void RaffleWindow::UsePlan(PrizePlan plan) {
-    QStringList texts;
+    // Each prize's line fitted with every place taken, its widest; then the
+    // end of the plan.
+    QList<FittingLabel::Line> lines;
     for (const Prize& prize : plan.prizes)
-        texts << PrizeText(prize, prize.places);
-    texts << AllPrizesDrawnText();
+        lines.push_back({PrizeAndPlaces(prize, prize.places), prize.what});
+    lines.push_back({AllPrizesDrawnText(), {}});
     const bool shown = !plan.Empty();
     model->UsePlan(std::move(plan));
     prizeBand->setVisible(shown);
     if (shown)
-        prizeBand->SetTexts(texts);
+        prizeBand->SetLines(lines);
     PrepareCaptions();
     ShowPrize();
 }
@@ -274,28 +280,37 @@ void RaffleWindow::ShowPrize() {
     if (model->Plan().Empty())
         return;
     const std::optional<int> current = model->CurrentPrize();
-    prizeBand->SetText(current ? PrizeText(model->Plan().prizes[size_t(*current)], model->PlacesTaken(*current))
-                               : AllPrizesDrawnText());
+    if (current)
+        prizeBand->Show(*current, PrizeAndPlaces(model->Plan().prizes[size_t(*current)], model->PlacesTaken(*current)));
+    else
+        prizeBand->Show(int(model->Plan().prizes.size()), AllPrizesDrawnText());
 }
 
 // Winners are listed by prize, each prize's under a heading before its
 // first winner, in the order the prizes were first won; a redraw goes to
-// the end of its prize's winners. Winners without a prize have no heading
-// and come first: without a plan the list is in the order drawn.
+// the end of its prize's winners. Without prizes, neither planned nor
+// recorded, the list is in the order drawn, without headings; with them, a
+// winner without a prize is under a heading that says so, never under a
+// prize's, nor above the first where the room may take it for one.
 void RaffleWindow::ListWinner(int candidateRow, int winner) {
     if (candidateRow >= 0)
         candidateList->DeleteAt(candidateRow);
     const DrawModel::Winner& won = model->Winners()[size_t(winner)];
-    int after = -1;  // the last row of the winner's prize so far
+    const std::vector<DrawModel::Winner>& winners = model->Winners();
+    const bool prizes = !model->Plan().Empty() || std::any_of(winners.begin(), winners.end(), [](const auto& w) {
+                            return !w.prize.isEmpty();
+                        });
+    const QString heading = won.prize.isEmpty() && prizes ? NoPrizeHeading() : won.prize;
+    int after = -1;  // the last row of the winner's heading so far
     QString group;   // the heading over the row; none over the first rows
     for (int row = 0; row < winnerList->Count(); ++row) {
         if (winnerList->IsHeading(row))
             group = winnerList->TextAt(row);
-        if (group == won.prize)
+        if (group == heading)
             after = row;
     }
-    if (after < 0 && !won.prize.isEmpty()) {
-        winnerList->InsertHeading(winnerList->Count(), won.prize);
+    if (after < 0 && !heading.isEmpty()) {
+        winnerList->InsertHeading(winnerList->Count(), heading);
         after = winnerList->Count() - 1;
     }
     winnerList->InsertAt(after + 1, won.entry.name, won.entry.fileName, winner);
@@ -337,9 +352,21 @@ void RaffleWindow::SetUpVoiding() {
         winnerList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
         QMenu menu(this);
         const QAction* voidAction = menu.addAction(VoidAction());
+        ScaledPopup::Apply(menu, scale);
         if (menu.exec(winnerList->viewport()->mapToGlobal(pos)) == voidAction)
             ErrorBox::Guard([this] { VoidSelectedWinner(); });
+        else
+            BackToStart();
     });
+}
+
+// The room sees no winner selected, and the next press of Enter or Space
+// starts the next draw, whatever was chosen.
+void RaffleWindow::BackToStart() {
+    winnerList->clearSelection();
+    winnerList->setCurrentItem(nullptr);
+    if (startStopButton->isEnabled())
+        startStopButton->setFocus();
 }
 
 void RaffleWindow::VoidSelectedWinner() {
@@ -349,7 +376,9 @@ void RaffleWindow::VoidSelectedWinner() {
     if (!model->MayVoid(winner))
         return;
     const DrawModel::Winner& chosen = model->Winners()[size_t(winner)];
-    if (!VoidQuestion::Ask(this, chosen.entry.name, chosen.prize))
+    const bool voiding = VoidQuestion::Ask(this, chosen.entry.name, chosen.prize, scale);
+    BackToStart();
+    if (!voiding)
         return;
     // A Start pressed while the question was open could not reach the
     // window: the draw is still not running.

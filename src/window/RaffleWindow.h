@@ -72,6 +72,9 @@ public:
     void VoidSelectedWinner();
 
     DrawModel& Model() { return *model; }
+    // How many times its size the layout is drawn: 1 in the window, more in
+    // full screen.
+    qreal Scale() const { return scale; }
 
     // Goes on with the raffle whose record at recordPath holds recorded:
     // its winners listed as winners, in its order, and no longer candidates.
@@ -98,9 +101,13 @@ public:
     static QString MakerAddress();
     static QString CreditsLine();
     // The band's text: the prize, its places taken out of its places, and
-    // what it is when the plan says.
+    // what it is when the plan says; the first two alone.
     static QString PrizeText(const Prize& prize, int taken);
+    static QString PrizeAndPlaces(const Prize& prize, int taken);
     static QString AllPrizesDrawnText();
+    // The winner list's heading over winners without a prize, where others
+    // have one.
+    static QString NoPrizeHeading();
     static QString VoidAction();
 
     // Where the window's outer frame goes on a desktop of the given size.
@@ -133,6 +140,7 @@ private:
     void ConnectModel();
     void SetUpVoiding();
     void ListWinner(int candidateRow, int winner);
+    void BackToStart();
     void ShowPrize();
 
     QByteArray photoFolder;

@@ -13,6 +13,7 @@ public:
     static QString VoidButton() { return QStringLiteral("作废"); }
     static QString KeepButton() { return QStringLiteral("取消"); }
 
-    // Asks, modal over parent; true only when 作废 was chosen.
-    static bool Ask(QWidget* parent, const QString& name, const QString& prize);
+    // Asks, modal over parent, drawn at scale times its size (the window's
+    // own scale in full screen); true only when 作废 was chosen.
+    static bool Ask(QWidget* parent, const QString& name, const QString& prize, qreal scale);
 };

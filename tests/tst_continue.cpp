@@ -70,9 +70,8 @@ void ContinueTest::initTestCase() {
 
 std::unique_ptr<RaffleWindow> ContinueTest::Continue(const QByteArray& folder, QStringList* photosGone) {
     auto form = std::make_unique<RaffleWindow>(folder);
-    const QByteArray path = WinnerRecord::Existing(folder);
-    const RecordReading reading = RecordReader::Read(path).Value();
-    for (const RecordedWinner& winner : form->ContinueFrom(reading.winners, path))
+    const RecordReading reading = RecordReader::ReadTogether(WinnerRecord::Existing(folder));
+    for (const RecordedWinner& winner : form->ContinueFrom(reading.winners, WinnerRecord::GoesOnIn(folder, reading.winners)))
         if (photosGone)
             *photosGone << QStringLiteral("line %1: %2").arg(winner.line).arg(winner.fileName);
     return form;

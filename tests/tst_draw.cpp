@@ -283,7 +283,7 @@ void DrawTest::drawWithoutWinner_data() {
     QTest::newRow("Stop before the first photo") << 3 << QList<quint64>() << -1 << 0 << 0;
     // Counter 0 draws index 0 of two, counter 16 index 1: the first photo
     // shows, and the deleted one's turn ends the draw; it stays at Stop
-    // until pressed, the first photo on display.
+    // until pressed, the first photo on display. The file is named once.
     QTest::newRow("deleted photo") << 2 << QList<quint64>{0, 16} << 1 << 2 << 1;
 }
 
@@ -294,8 +294,9 @@ void DrawTest::drawWithoutWinner() {
     QFETCH(int, handedOver);
     QFETCH(int, expectShown);
     MakeHeldForm(photos, Readings(readings));
+    const QByteArray removedFile = removed >= 0 ? form->candidateList->FileNameAt(removed) : QByteArray();
     if (removed >= 0)
-        folder->Remove(form->candidateList->FileNameAt(removed));
+        folder->Remove(removedFile);
 
     Press();
     for (int i = 0; i < handedOver; ++i)
@@ -321,7 +322,9 @@ void DrawTest::drawWithoutWinner() {
     QCOMPARE(Entries(form->candidateList), rosterAtStart);
     QCOMPARE(form->winnerList->Count(), 0);
     QVERIFY(!QFile::exists(QString::fromUtf8(folder->Path()) + QStringLiteral("winners.csv")));
-    QVERIFY(boxes.isEmpty());
+    QCOMPARE(boxes.size(), removed >= 0 ? 1 : 0);
+    if (removed >= 0)
+        QVERIFY2(boxes[0].contains(QString::fromUtf8(folder->Path() + removedFile)), qPrintable(boxes[0]));
 }
 
 void DrawTest::brokenPhotoIsReportedOncePerRun() {

@@ -181,10 +181,38 @@ void DrawModel::Start() {
     // Only a Stop changes the candidates, and a draw runs until its Stop:
     // the count holds for the whole draw.
     history = CycleHistory(int32_t(candidates.size()));
+    leftOutRows.clear();
+    for (int32_t row = 0; row < int32_t(candidates.size()); ++row)
+        if (leftOut.contains(candidates[size_t(row)].fileName))
+            leftOutRows.push_back(row);
+    LeaveOutOfCycle();
     shown = 0;
     due.reset();
-    flipping = !candidates.empty();
+    flipping = !history.Full();
     Advance();
+}
+
+// The candidates left out count as shown already in every cycle.
+void DrawModel::LeaveOutOfCycle() {
+    for (const int32_t row : leftOutRows)
+        if (!history.Contains(row))
+            history.Add(row);
+}
+
+void DrawModel::LeaveOut(int32_t index, const Failure& failure) {
+    const QByteArray& fileName = candidates[size_t(index)].fileName;
+    if (!leftOut.contains(fileName)) {
+        leftOut.insert(fileName);
+        leftOutRows.push_back(index);
+    }
+    const QByteArray path = photoFolder + fileName;
+    if (reportedFiles.contains(path))
+        return;
+    reportedFiles.insert(path);
+    // Named, since the room never saw it: the text names the file already
+    // where the file could not be opened.
+    const QString where = QFile::decodeName(path);
+    emit FailureToReport(failure.text.contains(where) ? failure.text : where + QStringLiteral(": ") + failure.text);
 }
 
 void DrawModel::OpenRecordThread() {
@@ -210,8 +238,16 @@ void DrawModel::Advance() {
         }
         const Ahead next = std::move(ahead.front());
         ahead.pop_front();
+        if (next.outcome->kind == LoadOutcome::Kind::PassedOver) {
+            // Its turn goes to the next photo; it is said once, and later
+            // cycles go around it.
+            LeaveOut(next.index, next.outcome->failure);
+            continue;
+        }
         if (next.outcome->kind == LoadOutcome::Kind::EndsDraw) {
-            // The photo before it stays on display, and nobody wins.
+            // The photo before it stays on display, and nobody wins. Later
+            // draws go around it.
+            LeaveOut(next.index, next.outcome->failure);
             endedByFailure = true;
             EndFlipping();
             break;
@@ -244,8 +280,13 @@ void DrawModel::DrawAhead() {
 std::optional<int32_t> DrawModel::DrawIndex(bool mayGiveUp) {
     const int32_t count = int32_t(candidates.size());
     for (unsigned attempt = 1;; ++attempt) {
-        if (history.Full())
+        if (history.Full()) {
             history.Reset();
+            LeaveOutOfCycle();
+            // Every candidate left out: nothing more to show.
+            if (history.Full())
+                return std::nullopt;
+        }
         random.ReseedFromCounter();
         const int32_t r = random.Below(count);
         if (!history.Contains(r)) {
@@ -270,7 +311,15 @@ void DrawModel::Delivered(uint64_t serial, const LoadOutcome& outcome) {
 
 void DrawModel::Show(int32_t index, const LoadOutcome& outcome) {
     lastShown = {ShowTag{drawNumber, index}, outcome};
-    emit PhotoChosen(outcome.photo, lastShown.tag);
+    // A photo that left nothing to draw shows its candidate's name instead:
+    // whoever wins is someone the room saw.
+    if (outcome.photo && outcome.photo->image.isNull()) {
+        auto card = std::make_shared<ReadyPhoto>(*outcome.photo);
+        card->card = candidates[size_t(index)].name;
+        lastShown.outcome.photo = std::move(card);
+    }
+    const LoadOutcome& shownOutcome = lastShown.outcome;
+    emit PhotoChosen(shownOutcome.photo, lastShown.tag);
     ++shown;
     due = Clock::now() + (pace ? pace(shown) : std::chrono::nanoseconds(kPause));
     emit PhotoShown(drawNumber, index, candidates[size_t(index)].fileName);

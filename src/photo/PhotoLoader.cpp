@@ -158,7 +158,7 @@ void PhotoLoader::Prepare(const QByteArray& path, const PhotoCache::Request& req
 LoadOutcome PhotoLoader::MakeReady(const QByteArray& path, const PhotoCache::Request& request) {
     const PhotoFile::Contents file = PhotoFile::Read(path);
     if (!file.failure.isEmpty())
-        return LoadOutcome::Ending({file.failure});
+        return file.gone ? LoadOutcome::Ending({file.failure}) : LoadOutcome::PassingOver({file.failure});
     JpegDecoder jpeg(file.data);
     // An empty file has no header, and fails in the decode instead.
     if (!file.data.isEmpty()) {

@@ -44,6 +44,12 @@ void Write(const QByteArray& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The key the store keeps the photo at path under, for request.
+ReadyPhotoStore::Key KeyOf(const QByteArray& path, const PhotoCache::Request& request) {
+    const FileIdentity identity = *FileIdentity::Of(path);
+    return {path, identity, request.box, request.deviceBox, false, ReadyPhotoStore::SampleOf(path, identity).value()};
+}
+
 int FilesIn(const QString& folder) {
     return int(QDir(folder).entryList({QStringLiteral("*.px")}, QDir::Files).size());
 }
@@ -255,7 +261,7 @@ void ReadyStoreTest::staysWithinItsBudget() {
     QVERIFY(FilesIn(storeDir.path()) >= 3);
     // The latest is among those kept.
     const QByteArray last = folder.Path() + "11.JPG";
-    QVERIFY(store.Has({last, *FileIdentity::Of(last), request.box, request.deviceBox, false}));
+    QVERIFY(store.Has(KeyOf(last, request)));
 }
 
 void ReadyStoreTest::leavesRoomOnItsDisk_data() {
@@ -302,7 +308,7 @@ void ReadyStoreTest::leavesRoomOnItsDisk() {
     QCOMPARE(store.On(), on);
     QCOMPARE(lines.size(), on ? 0 : 1);
     if (on)
-        QVERIFY(store.Has({last, *FileIdentity::Of(last), request.box, request.deviceBox, false}));
+        QVERIFY(store.Has(KeyOf(last, request)));
 }
 
 void ReadyStoreTest::aStoreThatCannotBeWrittenLeavesThePhotosComing_data() {

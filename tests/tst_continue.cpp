@@ -55,6 +55,8 @@ private slots:
     void listsComeFromTheRecord_data();
     void listsComeFromTheRecord();
     void drawsGoOnInTheSameRecord();
+    void namesThatReadAlikeAreTwoPeople_data();
+    void namesThatReadAlikeAreTwoPeople();
 
 private:
     // A window on folder gone on from its record, as a restart does; the
@@ -188,6 +190,49 @@ void ContinueTest::drawsGoOnInTheSameRecord() {
     QCOMPARE(reading.winners.back().draw, 3);
     QCOMPARE(reading.winners.back().name, form->winnerList->TextAt(2));
     QCOMPARE(reading.skipped.size(), 1);  // the torn line, still there
+}
+
+void ContinueTest::namesThatReadAlikeAreTwoPeople_data() {
+    QTest::addColumn<QByteArray>("winner");
+    // Named in Latin-1, not UTF-8: both read as "Jos\ufffd". Listed in the
+    // order of their bytes, è (E8) first.
+    QTest::newRow("José wins") << QByteArray("Jos\xe9.JPG");
+    QTest::newRow("Josè wins") << QByteArray("Jos\xe8.JPG");
+}
+
+// Two photo files whose names differ in bytes are two people: one wins,
+// and after a restart the other is still a candidate while the winner is not.
+void ContinueTest::namesThatReadAlikeAreTwoPeople() {
+    QFETCH(QByteArray, winner);
+    TestFolder folder;
+    const QByteArray other = winner == "Jos\xe9.JPG" ? "Jos\xe8.JPG" : "Jos\xe9.JPG";
+    for (const QByteArray& name : {winner, other, QByteArray("Anna.JPG")})
+        folder.SolidPhoto(name, QSize(20, 20), Qt::gray);
+    const QString alike = QStringLiteral("Jos\ufffd");
+    const auto nameOf = [&](const QByteArray& fileName) { return alike + (fileName == "Jos\xe8.JPG" ? " #1" : " #2"); };
+    {
+        RaffleWindow form(folder.Path());
+        QCOMPARE(Sorted(Entries(form.candidateList)), Sorted({"Anna", alike + " #1", alike + " #2"}));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ShowTag painted;
+        connect(form.photoBox, &PhotoView::Painted, this, [&](ShowTag tag) { painted = tag; });
+        form.startStopButton->click();
+        // Stopped when the winner's photo is the one painted.
+        QTRY_VERIFY_WITH_TIMEOUT(painted.draw == 1 &&
+                                     form.Model().Candidates()[size_t(painted.index)].fileName == winner,
+                                 20000);
+        form.startStopButton->click();
+        QTRY_COMPARE(form.winnerList->Count(), 1);
+        QCOMPARE(form.winnerList->TextAt(0), nameOf(winner));
+    }
+    const std::unique_ptr<RaffleWindow> restarted = Continue(folder.Path());
+    QCOMPARE(Entries(restarted->winnerList), QStringList{nameOf(winner)});
+    QCOMPARE(Sorted(Entries(restarted->candidateList)), Sorted({"Anna", nameOf(other)}));
+    QByteArrayList candidateFiles;
+    for (const DrawModel::Entry& entry : restarted->Model().Candidates())
+        candidateFiles << entry.fileName;
+    QVERIFY2(candidateFiles.contains(other) && !candidateFiles.contains(winner), candidateFiles.join(' ').toHex().constData());
 }
 
 QTEST_MAIN(ContinueTest)

@@ -58,6 +58,16 @@ ReadyPhotoStore::Key KeyOf(const QByteArray& path, const PhotoCache::Request& re
     return {path, identity, request.box, request.deviceBox, false, ReadyPhotoStore::SampleOf(path, identity).value()};
 }
 
+// A photo shown once through a store of its own, its picture kept.
+struct KeptPhoto {
+    TestFolder folder;
+    QTemporaryDir storeDir;
+    std::unique_ptr<ReadyPhotoStore> store = std::make_unique<ReadyPhotoStore>(storeDir.path());
+    QByteArray path = folder.File("Ann.JPG", PhotoBytes(Qt::red, 1));
+    PhotoCache::Request request = BoxOf(QSize(418, 386));
+    LoadOutcome fresh = PhotoLoader::LoadPhoto(path, request, nullptr, store.get());
+};
+
 int FilesIn(const QString& folder) {
     return int(QDir(folder).entryList({QStringLiteral("*.px")}, QDir::Files).size());
 }
@@ -289,33 +299,25 @@ void ReadyStoreTest::givesWhatAFreshDecodeGives() {
 // file short while its picture is on display: the picture must not change,
 // nor take the program down on its next paint.
 void ReadyStoreTest::aPictureGivenOutlivesItsFile() {
-    TestFolder folder;
-    QTemporaryDir storeDir;
-    ReadyPhotoStore store(storeDir.path());
-    const QByteArray path = folder.File("Ann.JPG", PhotoBytes(Qt::red, 1));
-    const PhotoCache::Request request = BoxOf(QSize(418, 386));
-    const LoadOutcome fresh = PhotoLoader::LoadPhoto(path, request, nullptr, &store);
-    QCOMPARE(fresh.kind, LoadOutcome::Kind::Ready);
-    const LoadOutcome kept = PhotoLoader::LoadPhoto(path, request, nullptr, &store);
+    const KeptPhoto ann;
+    QCOMPARE(ann.fresh.kind, LoadOutcome::Kind::Ready);
+    const LoadOutcome kept = PhotoLoader::LoadPhoto(ann.path, ann.request, nullptr, ann.store.get());
     QVERIFY(kept.photo);
-    const QString keptFile = QDir(storeDir.path()).entryInfoList({QStringLiteral("*.px")}).value(0).filePath();
+    const QString keptFile = ann.store->FileFor(KeyOf(ann.path, ann.request));
     QVERIFY(QFile(keptFile).resize(0));
     QVERIFY(QFile::remove(keptFile));
-    QVERIFY(kept.photo->image == fresh.photo->image);
+    QVERIFY(kept.photo->image == ann.fresh.photo->image);
 }
 
 // Another raffle on the same cache, or a cleaner, rewrites and cuts a kept
 // file short while it is read: every read gives the picture whole or
 // nothing, and never takes the program down.
 void ReadyStoreTest::aKeptPictureCutShortWhileReadIsAMiss() {
-    TestFolder folder;
-    QTemporaryDir storeDir;
-    ReadyPhotoStore store(storeDir.path());
-    const QByteArray path = folder.File("Ann.JPG", PhotoBytes(Qt::red, 1));
-    const PhotoCache::Request request = BoxOf(QSize(418, 386));
-    const LoadOutcome fresh = PhotoLoader::LoadPhoto(path, request, nullptr, &store);
-    QCOMPARE(fresh.kind, LoadOutcome::Kind::Ready);
-    const ReadyPhotoStore::Key key = KeyOf(path, request);
+    const KeptPhoto ann;
+    QCOMPARE(ann.fresh.kind, LoadOutcome::Kind::Ready);
+    ReadyPhotoStore& store = *ann.store;
+    const LoadOutcome& fresh = ann.fresh;
+    const ReadyPhotoStore::Key key = KeyOf(ann.path, ann.request);
     const QByteArray name = QFile::encodeName(store.FileFor(key));
     QFile keptFile(QFile::decodeName(name));
     QVERIFY(keptFile.open(QIODevice::ReadOnly));

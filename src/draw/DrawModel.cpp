@@ -406,8 +406,8 @@ void DrawModel::NoteWhereRecorded(const Result<WinnerRecord::Written>& recorded,
         return;
     recordElsewhere = true;
     const QByteArray inFolder = photoFolder + WinnerRecord::kFileName;
-    SayOnStderr((written.folderFailure.isEmpty() ? inFolder + " took no lines before this start"
-                                                 : inFolder + ": " + written.folderFailure) +
-                "; the winners are recorded in " + written.path);
+    SayOnStderr(written.folderFailure.isEmpty()
+                    ? "the winners go on in " + written.path + ", where they went when " + inFolder + " took no more"
+                    : inFolder + ": " + written.folderFailure + "; the winners are recorded in " + written.path);
     emit RecordElsewhere(QFile::decodeName(written.path));
 }

@@ -248,8 +248,12 @@ public:
         if (!real)
             return {};
         if (kind == Kind::FullDisk) {
-            // Room for the program, its photos and the record's first pages.
-            if (mount("tmpfs", folder.chopped(1).constData(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+            // Room for the program (a sanitizer build's is large), its
+            // photos and the record's first pages.
+            const QByteArray options =
+                "size=" + QByteArray::number(QFileInfo(QStringLiteral(RAFFLE_EXE)).size() + (qint64(4) << 20)) +
+                ",mode=0755";
+            if (mount("tmpfs", folder.chopped(1).constData(), "tmpfs", 0, options.constData()) != 0)
                 return QStringLiteral("a small tmpfs cannot be mounted here (it needs root): ") + strerror(errno);
             mounted = true;
             return {};

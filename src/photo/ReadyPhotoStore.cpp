@@ -245,7 +245,9 @@ bool ReadyPhotoStore::Keep(const Key& key, const ReadyPhoto& photo) {
     }
     const QString name = FileFor(key);
     const QByteArray part = QFile::encodeName(name + QStringLiteral(".part%1").arg(quintptr(&photo), 0, 16));
-    FileDescriptor fd(open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    // Not blocking, like every open here: a FIFO put under the name would
+    // wait for a reader.
+    FileDescriptor fd(open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0600));
     if (!fd.IsOpen()) {
         TurnOff(QString::fromLocal8Bit(strerror(errno)));
         return false;

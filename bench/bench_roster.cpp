@@ -83,11 +83,10 @@ QByteArray PartyFolder(bool withRecord) {
 void Restart(benchmark::State& state, bool withRecord) {
     const QByteArray folder = PartyFolder(withRecord);
     for (auto _ : state) {
-        const QByteArray path = WinnerRecord::Existing(folder);
-        const RecordReading reading = path.isEmpty() ? RecordReading{} : RecordReader::Read(path).Value();
+        const RecordReading reading = RecordReader::ReadTogether(WinnerRecord::Existing(folder));
         auto* form = new RaffleWindow(folder);
         if (!reading.winners.empty())
-            form->ContinueFrom(reading.winners, path);
+            form->ContinueFrom(reading.winners, WinnerRecord::GoesOnIn(folder, reading.winners));
         benchmark::DoNotOptimize(form->winnerList->Count());
         state.PauseTiming();
         delete form;

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libxcb1-dev libx11-dev
-    libjpeg62-turbo-dev
+    libjpeg62-turbo-dev libxxhash-dev
     libbenchmark-dev
     fonts-arphic-uming fonts-arphic-ukai
     xvfb xauth xdotool x11-utils x11-xserver-utils openbox fluxbox

@@ -46,18 +46,17 @@ bool DisplayForBoxes() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-// What becomes of the raffle recorded at recordPath: the winners to go on
-// with (none to start anew, after setting the record aside), or nothing
-// when the question was closed unanswered.
-std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, CommandLine::Resume choice) {
-    Result<RecordReading> reading = recordPath.isEmpty() ? RecordReading{} : RecordReader::Read(recordPath);
-    if (!reading.Ok())
-        SayOnStderr(recordPath + ": file unreadable: " + reading.Error().text.toUtf8());
-    RecordReading recorded = reading.Ok() ? std::move(reading).Value() : RecordReading{};
+// What becomes of the raffle recorded at recordPaths (the folder's record
+// and its fallback, read as one): the winners to go on with (none to start
+// anew, after setting the records aside), or nothing when the question was
+// closed unanswered.
+std::optional<RecordReading> ResumeRecordedRaffle(const std::vector<QByteArray>& recordPaths,
+                                                  CommandLine::Resume choice) {
+    RecordReading recorded = RecordReader::ReadTogether(recordPaths);
     // A line the reader passed over is told here, never in a box in front
     // of the audience, and the raffle starts all the same.
     for (const QString& line : recorded.skipped)
-        SayOnStderr(recordPath + ": " + line.toUtf8());
+        SayOnStderr(OneLine(line));
     if (recorded.winners.empty())
         return recorded;
     if (choice == CommandLine::Resume::Ask) {
@@ -68,8 +67,9 @@ std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, 
                                                              : CommandLine::Resume::StartAnew;
     }
     if (choice == CommandLine::Resume::StartAnew) {
-        if (const Result<QByteArray> setAside = RecordArchive::SetAside(recordPath); !setAside.Ok())
-            SayOnStderr(recordPath + ": not set aside: " + setAside.Error().text.toUtf8());
+        for (const QByteArray& recordPath : recordPaths)
+            if (const Result<QByteArray> setAside = RecordArchive::SetAside(recordPath); !setAside.Ok())
+                SayOnStderr(recordPath + ": not set aside: " + setAside.Error().text.toUtf8());
         return RecordReading{};
     }
     return recorded;
@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     }
 
     // Before the window: a restart goes on with the raffle in the record.
-    const QByteArray recordPath = WinnerRecord::Existing(photoFolder);
-    const std::optional<RecordReading> recorded = ResumeRecordedRaffle(recordPath, commandLine.ResumeChoice());
+    const std::optional<RecordReading> recorded =
+        ResumeRecordedRaffle(WinnerRecord::Existing(photoFolder), commandLine.ResumeChoice());
     if (!recorded)
         return 0;  // closed: no raffle, and nothing changed
 
@@ -142,10 +142,11 @@ int main(int argc, char** argv) {
     RaffleWindow form(photoFolder);
     form.UsePlan(std::move(plan));
     // The record goes on only where it holds winners: one set aside is no
-    // longer at recordPath.
+    // longer where it was.
+    const QByteArray recordPath = WinnerRecord::GoesOnIn(photoFolder, recorded->winners);
     if (!recorded->winners.empty())
         for (const RecordedWinner& winner : form.ContinueFrom(recorded->winners, recordPath))
-            SayOnStderr(recordPath + ": line " + QByteArray::number(winner.line) + ": no photo " +
+            SayOnStderr(winner.recordPath + ": line " + QByteArray::number(winner.line) + ": no photo " +
                         OneLine(winner.fileName) + " in the folder; listed as a winner all the same");
     // A plan changed since the record was begun is said before the window
     // opens, where the operator looks, and the operator goes on with it as

@@ -9,6 +9,7 @@ PhotoSource::Cancel HeldPhotos::Load(const QByteArray& path, Delivery done) {
     auto cancelled = std::make_shared<bool>(false);
     pending.push_back({path, std::move(done), cancelled});
     ++asked;
+    askedPaths << path;
     return [cancelled] { *cancelled = true; };
 }
 

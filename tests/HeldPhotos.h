@@ -3,6 +3,7 @@
 #include "photo/PhotoSource.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 #include <deque>
 #include <memory>
@@ -29,6 +30,8 @@ public:
     // The photos asked for and neither handed over nor cancelled.
     int Waiting() const;
     int Asked() const { return asked; }
+    // The paths asked for, in order, handed over or not.
+    const QByteArrayList& AskedPaths() const { return askedPaths; }
 
 private:
     struct Pending {
@@ -39,4 +42,5 @@ private:
 
     std::deque<Pending> pending;
     int asked = 0;
+    QByteArrayList askedPaths;
 };

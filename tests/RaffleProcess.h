@@ -13,6 +13,9 @@ public:
     explicit RaffleProcess(const QByteArray& folder);
     ~RaffleProcess();
 
+    // The program's environment from its next start on: the test's own
+    // until set.
+    void SetEnvironment(const QProcessEnvironment& environment) { process.setProcessEnvironment(environment); }
     bool Start(const QStringList& arguments = {});  // waits for the window
     // What the program has written to stderr so far, kept from the next
     // Launch on instead of passed through.

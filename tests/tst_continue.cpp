@@ -83,6 +83,8 @@ private slots:
     void drawsGoOnInTheSameRecord();
     void planChangesAreSaid_data();
     void planChangesAreSaid();
+    void namesThatReadAlikeAreTwoPeople_data();
+    void namesThatReadAlikeAreTwoPeople();
 
 private:
     // A window on folder gone on from its record, as a restart does; the
@@ -98,9 +100,8 @@ void ContinueTest::initTestCase() {
 
 std::unique_ptr<RaffleWindow> ContinueTest::Continue(const QByteArray& folder, QStringList* photosGone) {
     auto form = std::make_unique<RaffleWindow>(folder);
-    const QByteArray path = WinnerRecord::Existing(folder);
-    const RecordReading reading = RecordReader::Read(path).Value();
-    for (const RecordedWinner& winner : form->ContinueFrom(reading.winners, path))
+    const RecordReading reading = RecordReader::ReadTogether(WinnerRecord::Existing(folder));
+    for (const RecordedWinner& winner : form->ContinueFrom(reading.winners, WinnerRecord::GoesOnIn(folder, reading.winners)))
         if (photosGone)
             *photosGone << QStringLiteral("line %1: %2").arg(winner.line).arg(winner.fileName);
     return form;
@@ -295,6 +296,49 @@ void ContinueTest::planChangesAreSaid() {
     QCOMPARE(PlanChanges::Between(form.Model().Winners(), form.Model().Plan()), said);
     QCOMPARE(Rows(form.winnerList), winners);
     QCOMPARE(form.prizeBand->isVisibleTo(&form) ? form.prizeBand->Text() : QString(), band);
+}
+
+void ContinueTest::namesThatReadAlikeAreTwoPeople_data() {
+    QTest::addColumn<QByteArray>("winner");
+    // Named in Latin-1, not UTF-8: both read as "Jos\ufffd". Listed in the
+    // order of their bytes, è (E8) first.
+    QTest::newRow("José wins") << QByteArray("Jos\xe9.JPG");
+    QTest::newRow("Josè wins") << QByteArray("Jos\xe8.JPG");
+}
+
+// Two photo files whose names differ in bytes are two people: one wins,
+// and after a restart the other is still a candidate while the winner is not.
+void ContinueTest::namesThatReadAlikeAreTwoPeople() {
+    QFETCH(QByteArray, winner);
+    TestFolder folder;
+    const QByteArray other = winner == "Jos\xe9.JPG" ? "Jos\xe8.JPG" : "Jos\xe9.JPG";
+    for (const QByteArray& name : {winner, other, QByteArray("Anna.JPG")})
+        folder.SolidPhoto(name, QSize(20, 20), Qt::gray);
+    const QString alike = QStringLiteral("Jos\ufffd");
+    const auto nameOf = [&](const QByteArray& fileName) { return alike + (fileName == "Jos\xe8.JPG" ? " #1" : " #2"); };
+    {
+        RaffleWindow form(folder.Path());
+        QCOMPARE(Sorted(Entries(form.candidateList)), Sorted({"Anna", alike + " #1", alike + " #2"}));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ShowTag painted;
+        connect(form.photoBox, &PhotoView::Painted, this, [&](ShowTag tag) { painted = tag; });
+        form.startStopButton->click();
+        // Stopped when the winner's photo is the one painted.
+        QTRY_VERIFY_WITH_TIMEOUT(painted.draw == 1 &&
+                                     form.Model().Candidates()[size_t(painted.index)].fileName == winner,
+                                 20000);
+        form.startStopButton->click();
+        QTRY_COMPARE(form.winnerList->Count(), 1);
+        QCOMPARE(form.winnerList->TextAt(0), nameOf(winner));
+    }
+    const std::unique_ptr<RaffleWindow> restarted = Continue(folder.Path());
+    QCOMPARE(Entries(restarted->winnerList), QStringList{nameOf(winner)});
+    QCOMPARE(Sorted(Entries(restarted->candidateList)), Sorted({"Anna", nameOf(other)}));
+    QByteArrayList candidateFiles;
+    for (const DrawModel::Entry& entry : restarted->Model().Candidates())
+        candidateFiles << entry.fileName;
+    QVERIFY2(candidateFiles.contains(other) && !candidateFiles.contains(winner), candidateFiles.join(' ').toHex().constData());
 }
 
 QTEST_MAIN(ContinueTest)

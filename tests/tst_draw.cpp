@@ -4,9 +4,12 @@
 // happens by handing over all that is left.
 
 #include "HeldPhotos.h"
+#include "JpegFixtures.h"
+#include "JpegWriter.h"
 #include "TestFolder.h"
 #include "draw/CycleHistory.h"
 #include "draw/DrawModel.h"
+#include "photo/PhotoFile.h"
 #include "photo/PhotoView.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ListBox.h"
@@ -59,6 +62,8 @@ private slots:
     void drawWithoutWinner_data();
     void drawWithoutWinner();
     void brokenPhotoIsReportedOncePerRun();
+    void entriesWithNoPhotoAreReportedOnceAndLeftOut();
+    void aPhotoWithNothingToDrawShowsTheNameThatWins();
     void stopAndStartBackToBack();
     void randomPressesConserveTheParticipants_data();
     void randomPressesConserveTheParticipants();
@@ -79,6 +84,9 @@ private:
     // Hands over the next photo, which goes on display at once, and waits
     // until the box has painted it.
     void ShowNext();
+    // Hands over photos until count more are on display, whatever else
+    // comes between, and waits until the box has painted the last.
+    void ShowMore(int count);
     // Hands over every photo still asked for and serves the events that
     // follow: afterwards, nothing more can happen until the next press.
     void RunToEnd();
@@ -135,6 +143,16 @@ void DrawTest::ShowNext() {
     const qsizetype before = shown.size();
     QVERIFY(held->DeliverNext());
     QCOMPARE(shown.size(), before + 1);
+    const ShowTag tag{shown.back().draw, shown.back().index};
+    QTRY_VERIFY_WITH_TIMEOUT(painted == tag, 5000);
+}
+
+void DrawTest::ShowMore(int count) {
+    const qsizetype target = shown.size() + count;
+    for (int handed = 0; shown.size() < target; ++handed) {
+        QVERIFY2(handed < 1000, "the draw shows nothing more");
+        QVERIFY(held->DeliverNext());
+    }
     const ShowTag tag{shown.back().draw, shown.back().index};
     QTRY_VERIFY_WITH_TIMEOUT(painted == tag, 5000);
 }
@@ -283,7 +301,7 @@ void DrawTest::drawWithoutWinner_data() {
     QTest::newRow("Stop before the first photo") << 3 << QList<quint64>() << -1 << 0 << 0;
     // Counter 0 draws index 0 of two, counter 16 index 1: the first photo
     // shows, and the deleted one's turn ends the draw; it stays at Stop
-    // until pressed, the first photo on display.
+    // until pressed, the first photo on display. The file is named once.
     QTest::newRow("deleted photo") << 2 << QList<quint64>{0, 16} << 1 << 2 << 1;
 }
 
@@ -294,8 +312,9 @@ void DrawTest::drawWithoutWinner() {
     QFETCH(int, handedOver);
     QFETCH(int, expectShown);
     MakeHeldForm(photos, Readings(readings));
+    const QByteArray removedFile = removed >= 0 ? form->candidateList->FileNameAt(removed) : QByteArray();
     if (removed >= 0)
-        folder->Remove(form->candidateList->FileNameAt(removed));
+        folder->Remove(removedFile);
 
     Press();
     for (int i = 0; i < handedOver; ++i)
@@ -321,7 +340,9 @@ void DrawTest::drawWithoutWinner() {
     QCOMPARE(Entries(form->candidateList), rosterAtStart);
     QCOMPARE(form->winnerList->Count(), 0);
     QVERIFY(!QFile::exists(QString::fromUtf8(folder->Path()) + QStringLiteral("winners.csv")));
-    QVERIFY(boxes.isEmpty());
+    QCOMPARE(boxes.size(), removed >= 0 ? 1 : 0);
+    if (removed >= 0)
+        QVERIFY2(boxes[0].contains(QString::fromUtf8(folder->Path() + removedFile)), qPrintable(boxes[0]));
 }
 
 void DrawTest::brokenPhotoIsReportedOncePerRun() {
@@ -344,6 +365,62 @@ void DrawTest::brokenPhotoIsReportedOncePerRun() {
     // painted it three times.
     QVERIFY2(brokenPainted >= 3, qPrintable(QString::number(brokenPainted)));
     QCOMPARE(boxes, QStringList{QStringLiteral("JPEG error #42.")});
+}
+
+// A FIFO, a link into a loop and a file too large to be a photo among the
+// photos: each is named once, its turn goes to the next photo, and later
+// cycles and draws no longer ask for it. Every draw has its winner.
+void DrawTest::entriesWithNoPhotoAreReportedOnceAndLeftOut() {
+    folder->Fifo("fifo.JPG");
+    folder->Link("loop.JPG", "loop.JPG");
+    QVERIFY(QFile(QString::fromUtf8(folder->File("huge.JPG"))).resize(PhotoFile::kLargestPhotoBytes + 1));
+    const QByteArrayList bad = {"fifo.JPG", "loop.JPG", "huge.JPG"};
+    MakeHeldForm(4);
+    qsizetype askedInFirstDraw = 0;
+    for (int draw = 1; draw <= 3; ++draw) {
+        Press();
+        ShowMore(10);  // two and a half cycles of the four photos
+        Press();
+        QTRY_COMPARE(form->winnerList->Count(), draw);
+        RunToEnd();
+        if (draw == 1)
+            askedInFirstDraw = held->AskedPaths().size();
+    }
+    for (const Shown& photo : shown)
+        QVERIFY2(!bad.contains(photo.fileName), photo.fileName.constData());
+    for (qsizetype i = askedInFirstDraw; i < held->AskedPaths().size(); ++i)
+        QVERIFY2(!bad.contains(held->AskedPaths()[i].mid(folder->Path().size())), held->AskedPaths()[i].constData());
+    QCOMPARE(boxes.size(), bad.size());
+    for (const QByteArray& name : bad) {
+        const QString path = QString::fromUtf8(folder->Path() + name);
+        QCOMPARE(boxes.filter(QStringLiteral("\"%1\"").arg(path)).size(), 1);
+    }
+}
+
+// A photo whose decode leaves nothing to draw shows its candidate's name
+// on a card; when Stop comes while the card is on display, its candidate
+// wins: the room saw who it was.
+void DrawTest::aPhotoWithNothingToDrawShowsTheNameThatWins() {
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::gray);
+    folder->File("huge.JPG", WithClaimedSize(JpegWriter::Encode(small), 60000, 60000));
+    MakeHeldForm(3);
+    Press();
+    for (int handed = 0; shown.isEmpty() || shown.back().fileName != "huge.JPG"; ++handed) {
+        QVERIFY2(handed < 100, "the photo never came up");
+        ShowNext();
+    }
+    const QImage box = form->photoBox->grab().toImage();
+    const QRgb face = box.pixel(0, 0);
+    int written = 0;
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            written += box.pixel(x, y) != face;
+    QVERIFY2(written > 100, qPrintable(QString::number(written)));
+    Press();
+    QTRY_COMPARE(form->winnerList->Count(), 1);
+    QCOMPARE(form->winnerList->TextAt(0), QStringLiteral("huge"));
+    QCOMPARE(boxes, QStringList{QStringLiteral("Out of memory: a photo of 60000 x 60000 pixels is too large to show.")});
 }
 
 void DrawTest::stopAndStartBackToBack() {

@@ -2,16 +2,27 @@
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
+#include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
+#include "photo/FileIdentity.h"
+#include "photo/ReadyPhotoStore.h"
 
 #include "JpegFixtures.h"
 #include "JpegWriter.h"
 #include "PhonePhoto.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -24,6 +35,10 @@ private slots:
     void hostileFolder();
     void phonePhotosTheFaceOnScreenWins();
     void brokenPhotoIsReportedOnceAndNeverLocksTheRaffle();
+    void fifosInTheStoreNeverHoldTheRaffle();
+    void keptPicturesCutShortWhileFlipping();
+    void entriesWithNoPhotoAreSaidOnceAndEveryDrawHasItsWinner();
+    void aPhotoTooLargeToShowWinsByItsName();
 };
 
 namespace {
@@ -109,6 +124,37 @@ struct Roster {
         return candidate < 0 ? -1 : people[candidate];
     }
 };
+
+// The program's prepared pictures go to a folder of the test's own while it
+// lives: the real executable takes XDG_CACHE_HOME from the test.
+class CacheOfItsOwn {
+public:
+    CacheOfItsOwn() : before(qgetenv("XDG_CACHE_HOME")) { qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path())); }
+    ~CacheOfItsOwn() { qputenv("XDG_CACHE_HOME", before); }
+    QString Store() const { return dir.filePath(QStringLiteral("photo-raffle")); }
+
+private:
+    QTemporaryDir dir;
+    QByteArray before;
+};
+
+// Starts a draw and stops it once the box shows something else than
+// before: whether a winner then joins the winner list, winners more rows
+// of it showing text. Error boxes on the way are closed and counted.
+bool DrawAWinner(RaffleProcess& raffle, int* winners, int* boxes) {
+    const QRgb before = raffle.GrabWindow().pixel(kPhotoCentre);
+    *boxes += raffle.DismissErrorBoxes();
+    raffle.PressButton();  // Start
+    RaffleProcess::Watch(raffle.Geometry().topLeft() + kPhotoCentre, [&](QRgb now) { return now == before; }, 10000);
+    *boxes += raffle.DismissErrorBoxes();
+    raffle.PressButton();  // Stop
+    const bool listed = RaffleProcess::Until([&] {
+        *boxes += raffle.DismissErrorBoxes();
+        return RaffleProcess::RowsWithText(raffle.GrabWindow(), 503 + 1) == *winners + 1;
+    });
+    *winners += listed;
+    return listed;
+}
 
 }  // namespace
 
@@ -312,9 +358,10 @@ void EndToEndTest::hostileFolder() {
     }
     qInfo("%d winners, %d error boxes dismissed", winners, boxes);
     // Draws long enough to paint a photo that loads had winners; the two
-    // photos that fail to decode were reported once each at most.
+    // photos that fail to decode and the four that cannot be loaded were
+    // reported once each at most.
     QVERIFY2(winners >= 2, qPrintable(QString::number(winners)));
-    QVERIFY2(boxes <= 2, qPrintable(QString::number(boxes)));
+    QVERIFY2(boxes <= 2 + int(cannotLoad.size()), qPrintable(QString::number(boxes)));
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }
@@ -391,6 +438,172 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     const QImage now = raffle.GrabWindow();
     QCOMPARE(RaffleProcess::RowsWithText(now, 503 + 1), 1);
     QCOMPARE(RaffleProcess::RowsWithText(now, 1), kPeople);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+// A FIFO in the place of every photo's prepared picture: the draws go on,
+// each with its winner, and closing the window ends the program at once.
+void EndToEndTest::fifosInTheStoreNeverHoldTheRaffle() {
+    const CacheOfItsOwn cache;
+    TestFolder folder;
+    WritePeople(folder);
+    // Each photo's picture for the window's box, as the program names it.
+    QVERIFY(QDir().mkpath(cache.Store()));
+    const ReadyPhotoStore store(cache.Store());
+    const QByteArray photoFolder = QFileInfo(QFile::decodeName(folder.Path())).canonicalFilePath().toUtf8() + '/';
+    for (const QByteArray& name : folder.PhotosInDirectoryOrder()) {
+        const QByteArray path = photoFolder + name;
+        const FileIdentity identity = *FileIdentity::Of(path);
+        const ReadyPhotoStore::Key key{path, identity, QSize(209, 193), QSize(209, 193), false,
+                                       ReadyPhotoStore::SampleOf(path, identity).value()};
+        QCOMPARE(mkfifo(QFile::encodeName(store.FileFor(key)).constData(), 0600), 0);
+    }
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    WhenListed(raffle, kPeople);
+    int winners = 0, boxes = 0;
+    for (int draw = 0; draw < 3; ++draw)
+        QVERIFY2(DrawAWinner(raffle, &winners, &boxes), qPrintable(QStringLiteral("draw %1 had no winner").arg(draw + 1)));
+    QCOMPARE(boxes, 0);
+    QElapsedTimer closing;
+    closing.start();
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(2000), 0);
+    QVERIFY2(closing.elapsed() < 2000, qPrintable(QString::number(closing.elapsed())));
+}
+
+// Another program rewrites the prepared pictures in place and cuts them to
+// 64 bytes, over and over, while the raffle flips them full screen for a
+// minute: no crash, and every draw has its winner.
+void EndToEndTest::keptPicturesCutShortWhileFlipping() {
+    const CacheOfItsOwn cache;
+    TestFolder folder;
+    constexpr int kPhotos = 40;
+    for (int i = 0; i < kPhotos; ++i)
+        folder.File("p" + QByteArray::number(i) + ".JPG",
+                    JpegWriter::Encode(PhonePhoto::Make(QSize(800, 600), QColor::fromHsv(i * 9, 200, 220), quint32(i))));
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start({QStringLiteral("--full-screen")}));
+    // Prepared while the window stands open.
+    QVERIFY2(RaffleProcess::Until(
+                 [&] { return QDir(cache.Store()).entryList({QStringLiteral("*.px")}, QDir::Files).size() >= kPhotos; },
+                 60000),
+             "the pictures were never prepared");
+
+    std::atomic<bool> stop = false;
+    std::atomic<long> cuts = 0;
+    std::thread cutter([&] {
+        QHash<QString, QByteArray> whole;
+        while (!stop) {
+            for (const QFileInfo& file : QDir(cache.Store()).entryInfoList({QStringLiteral("*.px")}, QDir::Files)) {
+                if (stop)
+                    break;
+                const QByteArray name = QFile::encodeName(file.filePath());
+                if (!whole.contains(file.fileName())) {
+                    QFile read(file.filePath());
+                    if (!read.open(QIODevice::ReadOnly) || read.size() <= 64)
+                        continue;
+                    whole.insert(file.fileName(), read.readAll());
+                }
+                const QByteArray& bytes = whole[file.fileName()];
+                const int fd = open(name.constData(), O_WRONLY | O_CLOEXEC);
+                if (fd < 0)
+                    continue;
+                if (write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size()) && ftruncate(fd, 64) == 0)
+                    ++cuts;
+                close(fd);
+            }
+            // A breath between rounds, for the other tests on the machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    // Full screen, the lists are where the scale puts them: the winners
+    // are counted in the record, which has each before the list does.
+    const auto recorded = [&] {
+        const Result<RecordReading> reading = RecordReader::Read(folder.Path() + "winners.csv");
+        return reading.Ok() ? int(reading.Value().winners.size()) : -1;
+    };
+    int winners = 0;
+    QElapsedTimer flipping;
+    flipping.start();
+    while (flipping.elapsed() < 60000 && winners < kPhotos - 1) {
+        raffle.PressButton();  // Start
+        QTest::qWait(2000);    // flipping, while the pictures are cut short under it
+        QVERIFY2(raffle.Running(), "the raffle ended while its pictures were cut short");
+        raffle.PressButton();  // Stop
+        QVERIFY2(RaffleProcess::Until([&] { return !raffle.Running() || recorded() == winners + 1; }),
+                 qPrintable(QStringLiteral("draw %1 had no winner").arg(winners + 1)));
+        ++winners;
+    }
+    stop = true;
+    cutter.join();
+    qInfo("%d draws over %lld s, %ld pictures cut short under them", winners, qlonglong(flipping.elapsed() / 1000),
+          cuts.load());
+    QVERIFY(cuts > 0);
+    QVERIFY(raffle.Running());
+    QCOMPARE(raffle.DismissErrorBoxes(), 0);
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+// A FIFO, a link into a loop and a sparse file of 3 GiB named .JPG among
+// the photos: each is named once, in a box, and ten draws give ten winners.
+void EndToEndTest::entriesWithNoPhotoAreSaidOnceAndEveryDrawHasItsWinner() {
+    TestFolder folder;
+    constexpr int kGood = 12;
+    for (int i = 0; i < kGood; ++i)
+        folder.SolidPhoto("g" + QByteArray::number(i) + ".JPG", QSize(100, 80), QColor::fromHsv(i * 30, 230, 230));
+    folder.Fifo("fifo.JPG");
+    folder.Link("loop.JPG", "loop.JPG");
+    QVERIFY(QFile(QString::fromUtf8(folder.File("huge.JPG"))).resize(qint64(3) << 30));
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    WhenListed(raffle, kGood + 3);
+    // The first draw flips until each has come up and been said.
+    int winners = 0, boxes = 0;
+    raffle.PressButton();  // Start
+    QVERIFY2(RaffleProcess::Until([&] { return (boxes += raffle.DismissErrorBoxes()) >= 3; }),
+             qPrintable(QStringLiteral("%1 boxes").arg(boxes)));
+    raffle.PressButton();  // Stop
+    QVERIFY(RaffleProcess::Until([&] { return RaffleProcess::RowsWithText(raffle.GrabWindow(), 503 + 1) == 1; }));
+    winners = 1;
+    for (int draw = 1; draw < 10; ++draw)
+        QVERIFY2(DrawAWinner(raffle, &winners, &boxes), qPrintable(QStringLiteral("draw %1 had no winner").arg(draw + 1)));
+    QCOMPARE(winners, 10);
+    boxes += raffle.DismissErrorBoxes();
+    QCOMPARE(boxes, 3);  // once each
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+}
+
+// A photo whose header claims 65,500 x 65,500 pixels cannot be shown: its
+// turns show its name on a card, and a Stop while the card is on display
+// makes the name on screen the winner.
+void EndToEndTest::aPhotoTooLargeToShowWinsByItsName() {
+    TestFolder folder;
+    QImage small(64, 64, QImage::Format_RGB888);
+    small.fill(Qt::gray);
+    folder.File("huge.JPG", WithClaimedSize(JpegWriter::Encode(small), 65500, 65500));
+    RaffleProcess raffle(folder.Path());
+    QVERIFY(raffle.Start());
+    const QImage before = WhenListed(raffle, 1);
+    raffle.PressButton();  // Start
+    // Said once, in a box, when first on display.
+    QVERIFY(RaffleProcess::Until([&] { return !raffle.ErrorBoxes().isEmpty(); }));
+    QCOMPARE(raffle.DismissErrorBoxes(), 1);
+    raffle.PressButton();  // Stop
+    QImage after;
+    QVERIFY(RaffleProcess::Until([&] { return RaffleProcess::RowsWithText(after = raffle.GrabWindow(), 503 + 1) == 1; }));
+    // The winner's row is the candidate's row as it was: the same name.
+    QCOMPARE(Row(after, kWinnerRowsLeft, 0), Row(before, kCandidateRowsLeft, 0));
+    // The box shows the name, not the plain window colour.
+    const QImage box = after.copy(240, 128, 209, 193);
+    int written = 0;
+    for (int y = 0; y < box.height(); ++y)
+        for (int x = 0; x < box.width(); ++x)
+            written += box.pixel(x, y) != box.pixel(0, 0);
+    QVERIFY2(written > 100, qPrintable(QString::number(written)));
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }

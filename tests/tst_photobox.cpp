@@ -7,6 +7,7 @@
 #include "draw/DrawModel.h"
 #include "photo/JpegDecoder.h"
 #include "photo/PhotoCache.h"
+#include "photo/PhotoFile.h"
 #include "photo/PhotoLoader.h"
 #include "photo/PhotoView.h"
 #include "photo/ReadyPhoto.h"
@@ -143,19 +144,34 @@ QImage PhotoBoxTest::Render() {
 void PhotoBoxTest::loadFailures_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("message");  // %1: the path
-    QTest::newRow("unknown extension") << QByteArray("photo.png") << "Unknown picture file extension (.png)";
-    QTest::newRow("no extension") << QByteArray("photo") << "Unknown picture file extension (.)";
-    QTest::newRow("missing file") << QByteArray("gone.JPG") << "Cannot open file \"%1\". No such file or directory";
-    QTest::newRow("PNG named .JPG") << QByteArray("png.JPG") << "JPEG error #53";
-    QTest::newRow("text named .JPG") << QByteArray("text.JPG") << "JPEG error #53";
-    QTest::newRow("FIFO") << QByteArray("fifo.JPG") << "Cannot open file \"%1\". Not a regular file";
-    QTest::newRow("folder") << QByteArray("folder.JPG") << "Cannot open file \"%1\". Not a regular file";
-    QTest::newRow("link to /dev/zero") << QByteArray("zero.JPG") << "Cannot open file \"%1\". Not a regular file";
+    // A file gone or no JPEG ends the draw; an entry that holds no photo
+    // to read is passed over.
+    QTest::addColumn<LoadOutcome::Kind>("kind");
+    const LoadOutcome::Kind ends = LoadOutcome::Kind::EndsDraw;
+    const LoadOutcome::Kind passed = LoadOutcome::Kind::PassedOver;
+    QTest::newRow("unknown extension") << QByteArray("photo.png") << "Unknown picture file extension (.png)" << passed;
+    QTest::newRow("no extension") << QByteArray("photo") << "Unknown picture file extension (.)" << passed;
+    QTest::newRow("missing file") << QByteArray("gone.JPG") << "Cannot open file \"%1\". No such file or directory"
+                                  << ends;
+    QTest::newRow("PNG named .JPG") << QByteArray("png.JPG") << "JPEG error #53" << ends;
+    QTest::newRow("text named .JPG") << QByteArray("text.JPG") << "JPEG error #53" << ends;
+    QTest::newRow("FIFO") << QByteArray("fifo.JPG") << "Cannot open file \"%1\". Not a regular file" << passed;
+    QTest::newRow("folder") << QByteArray("folder.JPG") << "Cannot open file \"%1\". Not a regular file" << passed;
+    QTest::newRow("link to /dev/zero") << QByteArray("zero.JPG") << "Cannot open file \"%1\". Not a regular file"
+                                       << passed;
+    QTest::newRow("link that leads nowhere") << QByteArray("dangling.JPG")
+                                             << "Cannot open file \"%1\". No such file or directory" << passed;
+    QTest::newRow("link loop") << QByteArray("loop.JPG")
+                               << "Cannot open file \"%1\". Too many levels of symbolic links" << passed;
+    // Sparse: past the cap without taking the disk.
+    QTest::newRow("file too large to be a photo") << QByteArray("huge.JPG")
+                                                  << "Cannot open file \"%1\". Too large to be a photo" << passed;
 }
 
 void PhotoBoxTest::loadFailures() {
     QFETCH(QByteArray, name);
     QFETCH(QString, message);
+    QFETCH(LoadOutcome::Kind, kind);
     QImage png(4, 4, QImage::Format_ARGB32);
     png.fill(Qt::red);
     QBuffer pngBytes;
@@ -166,10 +182,13 @@ void PhotoBoxTest::loadFailures() {
     folder.Fifo("fifo.JPG");
     folder.Folder("folder.JPG");
     folder.Link("zero.JPG", "/dev/zero");
+    folder.Link("dangling.JPG", "/nonexistent/photo.JPG");
+    folder.Link("loop.JPG", "loop.JPG");
+    QVERIFY(QFile(QString::fromUtf8(folder.File("huge.JPG"))).resize(PhotoFile::kLargestPhotoBytes + 1));
 
     const QByteArray path = folder.Path() + name;
     const LoadOutcome outcome = PhotoLoader::LoadPhoto(path, Request());
-    QCOMPARE(outcome.kind, LoadOutcome::Kind::EndsDraw);
+    QCOMPARE(outcome.kind, kind);
     QCOMPARE(outcome.failure.text, message.contains("%1") ? message.arg(QString::fromUtf8(path)) : message);
     QVERIFY(!outcome.photo);
 }

@@ -27,7 +27,7 @@ QByteArray PersonName(int i) {
 
 // The record read on its own, not by the program's reader: after the
 // byte-order mark and the header, one line per win or void,
-// "time,draw,name,file,prize,status" (the test's names need no quoting).
+// "time,draw,name,file,prize,status,check" (the test's names need no quoting).
 struct Recorded {
     QStringList winners;  // "name prize", in order, voided or not
     QStringList voided;   // "name prize"
@@ -43,7 +43,7 @@ Recorded ReadRecord(const QByteArray& folder) {
     lines.removeFirst();  // the header
     for (const QString& line : lines) {
         const QStringList fields = line.split(u',');
-        if (fields.size() != 6)
+        if (fields.size() != 7)
             continue;  // the end, or a line cut short
         ++recorded.lines;
         const QString won = fields[2] + u' ' + fields[4];

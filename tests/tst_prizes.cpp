@@ -200,9 +200,10 @@ void PrizesTest::pressesGiveWinnersAndPrizes() {
         restarted.AddCandidate(entry);
     for (const DrawModel::Winner& winner : before)
         restarted.AddCandidate(winner.entry);
-    const QByteArray path = WinnerRecord::Existing(folder->Path());
+    const RecordReading reading = RecordReader::ReadTogether(WinnerRecord::Existing(folder->Path()));
     QSignalSpy voided(&restarted, &DrawModel::WinnerVoided);
-    const DrawModel::Continuation continuation = restarted.ContinueFrom(RecordReader::Read(path).Value().winners, path);
+    const DrawModel::Continuation continuation =
+        restarted.ContinueFrom(reading.winners, WinnerRecord::GoesOnIn(folder->Path(), reading.winners));
     QVERIFY(continuation.photosGone.empty());
     QCOMPARE(Prizes(restarted), prizes);
     QCOMPARE(Current(restarted), current);
@@ -225,8 +226,8 @@ void PrizesTest::prizeGoneFromThePlanKeepsItsWinners() {
     restarted.UsePlan(changed);
     for (int i = 0; i < 6; ++i)
         restarted.AddCandidate({"p" + QString::number(i), "p" + QByteArray::number(i) + ".JPG"});
-    const QByteArray path = WinnerRecord::Existing(folder->Path());
-    (void)restarted.ContinueFrom(RecordReader::Read(path).Value().winners, path);
+    const RecordReading reading = RecordReader::ReadTogether(WinnerRecord::Existing(folder->Path()));
+    (void)restarted.ContinueFrom(reading.winners, WinnerRecord::GoesOnIn(folder->Path(), reading.winners));
     const QString third = QStringLiteral("三等奖");
     QCOMPARE(Prizes(restarted), QStringList({third, third, third, QStringLiteral("二等奖") + kVoided}));
     QCOMPARE(Current(restarted), QStringLiteral("优秀奖 0/2"));

@@ -12,14 +12,22 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +51,22 @@ void Write(const QByteArray& path, const QByteArray& bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
+
+// The key the store keeps the photo at path under, for request.
+ReadyPhotoStore::Key KeyOf(const QByteArray& path, const PhotoCache::Request& request) {
+    const FileIdentity identity = *FileIdentity::Of(path);
+    return {path, identity, request.box, request.deviceBox, false, ReadyPhotoStore::SampleOf(path, identity).value()};
+}
+
+// A photo shown once through a store of its own, its picture kept.
+struct KeptPhoto {
+    TestFolder folder;
+    QTemporaryDir storeDir;
+    std::unique_ptr<ReadyPhotoStore> store = std::make_unique<ReadyPhotoStore>(storeDir.path());
+    QByteArray path = folder.File("Ann.JPG", PhotoBytes(Qt::red, 1));
+    PhotoCache::Request request = BoxOf(QSize(418, 386));
+    LoadOutcome fresh = PhotoLoader::LoadPhoto(path, request, nullptr, store.get());
+};
 
 int FilesIn(const QString& folder) {
     return int(QDir(folder).entryList({QStringLiteral("*.px")}, QDir::Files).size());
@@ -113,6 +137,7 @@ private slots:
     void givesWhatAFreshDecodeGives_data();
     void givesWhatAFreshDecodeGives();
     void aPictureGivenOutlivesItsFile();
+    void aKeptPictureCutShortWhileReadIsAMiss();
     void keepsOnlyStretchedPictures();
     void staysWithinItsBudget();
     void leavesRoomOnItsDisk_data();
@@ -133,9 +158,18 @@ void ReadyStoreTest::givesWhatAFreshDecodeGives_data() {
     QTest::newRow("another photo renamed over it") << "renamed over" << false << 2;
     QTest::newRow("photo cut short") << "truncated" << false << 2;
     QTest::newRow("box size changed") << "box" << false << 2;
+    // The same inode, size and modification time as before: only the
+    // change time and the content tell.
+    QTest::newRow("photo copied over with cp -p, same size and time") << "copied keeping times" << false << 2;
     // Thrown away and made anew under the same name.
     QTest::newRow("kept picture cut short") << "store file truncated" << false << 1;
     QTest::newRow("kept picture zeroed") << "store file zeroed" << false << 1;
+    QTest::newRow("another photo's kept picture renamed over it") << "store file swapped" << false << 1;
+    QTest::newRow("kept picture's pixels overwritten") << "store pixels overwritten" << false << 1;
+    // None of them may hold the read: a FIFO would wait for a writer.
+    QTest::newRow("a FIFO in the kept picture's place") << "store file FIFO" << false << 1;
+    QTest::newRow("a socket in the kept picture's place") << "store file socket" << false << 1;
+    QTest::newRow("a device in the kept picture's place") << "store file device" << false << 1;
 }
 
 // Each row: the photo is shown once (its picture kept), then changed, then
@@ -162,7 +196,51 @@ void ReadyStoreTest::givesWhatAFreshDecodeGives() {
 
     PhotoCache::Request second = first;
     const QByteArray other = PhotoBytes(Qt::blue, 2);
-    if (change == "changed") {
+    if (change == "copied keeping times") {
+        // cp -p of a photo of the same size: the other photo padded after
+        // its end, which decoders pass over, or cut to the size, which
+        // they decode as far as it goes.
+        const qsizetype size = PhotoBytes(Qt::red, 1).size();
+        const QByteArray sameSize = other.size() < size ? other + QByteArray(size - other.size(), '\0') : other.left(size);
+        struct stat before;
+        QCOMPARE(stat(path.constData(), &before), 0);
+        Write(path, sameSize);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        struct stat after;
+        QCOMPARE(stat(path.constData(), &after), 0);
+        QVERIFY(after.st_ino == before.st_ino && after.st_size == before.st_size &&
+                after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec);
+    } else if (change == "store file swapped") {
+        const QByteArray bob = folder.File("Bob.JPG", other);
+        QCOMPARE(PhotoLoader::LoadPhoto(bob, first, nullptr, &store).kind, LoadOutcome::Kind::Ready);
+        const QString bobsFile = store.FileFor(KeyOf(bob, first));
+        QVERIFY(QFileInfo::exists(bobsFile));
+        QCOMPARE(rename(QFile::encodeName(bobsFile).constData(), QFile::encodeName(keptFile).constData()), 0);
+    } else if (change == "store pixels overwritten") {
+        QFile file(keptFile);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        file.write(QByteArray(4096, '\x55'));
+    } else if (change.startsWith("store file ") && change != "store file truncated" && change != "store file zeroed") {
+        QVERIFY(QFile::remove(keptFile));
+        const QByteArray name = QFile::encodeName(keptFile);
+        if (change == "store file FIFO") {
+            QCOMPARE(mkfifo(name.constData(), 0600), 0);
+        } else if (change == "store file socket") {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+            close(fd);
+        } else {
+            // Made by root with mknod, or reached through a link: the same
+            // to the store.
+            QCOMPARE(symlink("/dev/zero", name.constData()), 0);
+        }
+    } else if (change == "changed") {
         // The same inode, other bytes, a later time.
         Write(path, other);
     } else if (change == "replaced") {
@@ -190,7 +268,14 @@ void ReadyStoreTest::givesWhatAFreshDecodeGives() {
     // A new photo or box must look different, or the row shows nothing.
     if (filesAfter == 2)
         QVERIFY2(fresh.photo->image != kept.photo->image, "the change must show on the screen");
-    const LoadOutcome again = PhotoLoader::LoadPhoto(path, second, nullptr, &store);
+    // On a thread of its own, so that a read that blocks fails the row
+    // instead of holding the test.
+    auto loaded = std::make_shared<std::promise<LoadOutcome>>();
+    std::future<LoadOutcome> coming = loaded->get_future();
+    std::thread([loaded, path, second, &store] { loaded->set_value(PhotoLoader::LoadPhoto(path, second, nullptr, &store)); })
+        .detach();
+    QVERIFY2(coming.wait_for(std::chrono::seconds(20)) == std::future_status::ready, "the store's read blocks");
+    const LoadOutcome again = coming.get();
     QVERIFY(again.photo);
     // No tolerance: both come from the same decoder, the store only keeps
     // the pixels it gets.
@@ -214,19 +299,67 @@ void ReadyStoreTest::givesWhatAFreshDecodeGives() {
 // file short while its picture is on display: the picture must not change,
 // nor take the program down on its next paint.
 void ReadyStoreTest::aPictureGivenOutlivesItsFile() {
-    TestFolder folder;
-    QTemporaryDir storeDir;
-    ReadyPhotoStore store(storeDir.path());
-    const QByteArray path = folder.File("Ann.JPG", PhotoBytes(Qt::red, 1));
-    const PhotoCache::Request request = BoxOf(QSize(418, 386));
-    const LoadOutcome fresh = PhotoLoader::LoadPhoto(path, request, nullptr, &store);
-    QCOMPARE(fresh.kind, LoadOutcome::Kind::Ready);
-    const LoadOutcome kept = PhotoLoader::LoadPhoto(path, request, nullptr, &store);
+    const KeptPhoto ann;
+    QCOMPARE(ann.fresh.kind, LoadOutcome::Kind::Ready);
+    const LoadOutcome kept = PhotoLoader::LoadPhoto(ann.path, ann.request, nullptr, ann.store.get());
     QVERIFY(kept.photo);
-    const QString keptFile = QDir(storeDir.path()).entryInfoList({QStringLiteral("*.px")}).value(0).filePath();
+    const QString keptFile = ann.store->FileFor(KeyOf(ann.path, ann.request));
     QVERIFY(QFile(keptFile).resize(0));
     QVERIFY(QFile::remove(keptFile));
-    QVERIFY(kept.photo->image == fresh.photo->image);
+    QVERIFY(kept.photo->image == ann.fresh.photo->image);
+}
+
+// Another raffle on the same cache, or a cleaner, rewrites and cuts a kept
+// file short while it is read: every read gives the picture whole or
+// nothing, and never takes the program down.
+void ReadyStoreTest::aKeptPictureCutShortWhileReadIsAMiss() {
+    const KeptPhoto ann;
+    QCOMPARE(ann.fresh.kind, LoadOutcome::Kind::Ready);
+    ReadyPhotoStore& store = *ann.store;
+    const LoadOutcome& fresh = ann.fresh;
+    const ReadyPhotoStore::Key key = KeyOf(ann.path, ann.request);
+    const QByteArray name = QFile::encodeName(store.FileFor(key));
+    QFile keptFile(QFile::decodeName(name));
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = keptFile.readAll();
+    keptFile.close();
+
+    // The cut falls while a read is on its way: the cutter writes the file
+    // whole, the reader begins a read, and the cutter counts a while
+    // (longer at each cut, so that the cuts fall all along the read) and
+    // cuts the file to 64 bytes.
+    std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;  // files written whole
+    std::atomic<int> reads = 0;    // reads begun
+    std::thread cutter([&] {
+        for (int file = 1; !stop; ++file) {
+            const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || write(fd, whole.constData(), size_t(whole.size())) != ssize_t(whole.size()))
+                break;
+            written = file;
+            while (!stop && reads < file) {
+            }
+            for (volatile int count = 0; count < (file % 64) * 2048;)
+                count = count + 1;
+            (void)ftruncate(fd, 64);
+            close(fd);
+        }
+        written = 1 << 30;  // no more files: the reads run out
+    });
+    int found = 0, wrong = 0;
+    for (int read = 1; read <= 300; ++read) {
+        while (written < read) {
+        }
+        reads = read;
+        if (const std::shared_ptr<const ReadyPhoto> photo = store.Find(key)) {
+            ++found;
+            wrong += photo->image != fresh.photo->image;
+        }
+    }
+    stop = true;
+    cutter.join();
+    qInfo("%d of 300 reads gave the whole picture, the others a miss", found);
+    QCOMPARE(wrong, 0);
 }
 
 void ReadyStoreTest::keepsOnlyStretchedPictures() {
@@ -255,7 +388,7 @@ void ReadyStoreTest::staysWithinItsBudget() {
     QVERIFY(FilesIn(storeDir.path()) >= 3);
     // The latest is among those kept.
     const QByteArray last = folder.Path() + "11.JPG";
-    QVERIFY(store.Has({last, *FileIdentity::Of(last), request.box, request.deviceBox, false}));
+    QVERIFY(store.Has(KeyOf(last, request)));
 }
 
 void ReadyStoreTest::leavesRoomOnItsDisk_data() {
@@ -302,7 +435,7 @@ void ReadyStoreTest::leavesRoomOnItsDisk() {
     QCOMPARE(store.On(), on);
     QCOMPARE(lines.size(), on ? 0 : 1);
     if (on)
-        QVERIFY(store.Has({last, *FileIdentity::Of(last), request.box, request.deviceBox, false}));
+        QVERIFY(store.Has(KeyOf(last, request)));
 }
 
 void ReadyStoreTest::aStoreThatCannotBeWrittenLeavesThePhotosComing_data() {

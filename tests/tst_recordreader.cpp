@@ -32,6 +32,8 @@ private slots:
     void parse();
     void standing_data();
     void standing();
+    void readTogether_data();
+    void readTogether();
     void readsBackWhatTheProgramWrote();
     void readLeavesTheFileAlone();
     void readOfNoRecord_data();
@@ -58,15 +60,21 @@ const QByteArray kGbkPrizeHeader = "\"\xca\xb1\xbc\xe4\",\"\xc2\xd6\xb4\xce\",\"
                                    "\"\xbd\xb1\xcf\xee\",\"\xd7\xb4\xcc\xac\"\r\n";
 const QByteArray kGbkThirdPrize = "\xc8\xfd\xb5\xc8\xbd\xb1";  // 三等奖
 const QByteArray kGbkVoided = "\xd7\xf7\xb7\xcf";              // 作废
+// Since lines end in a check: the header, and a line's check as the reader
+// takes it (its form; its value is the writer's business).
+const QByteArray kCheckedHeader = "时间,轮次,姓名,文件名,奖项,状态,校验\r\n";
+const QByteArray kCheck = "#0f1e2d3c";
 
 Winners Listed(const RecordReading& reading) {
     Winners winners;
     for (const RecordedWinner& winner : reading.winners) {
         QStringList listed{QString::number(winner.draw), winner.name, winner.fileName};
-        if (!winner.prize.isEmpty() || !winner.status.isEmpty())
+        if (!winner.prize.isEmpty() || !winner.status.isEmpty() || !winner.fileNameBytes.isEmpty())
             listed << winner.prize << winner.status;
         if (winner.Voids())
             listed << "voids";
+        if (!winner.fileNameBytes.isEmpty())
+            listed << "bytes " + QString::fromLatin1(winner.fileNameBytes.toHex());
         winners << listed;
     }
     return winners;
@@ -256,6 +264,61 @@ void RecordReaderTest::parse_data() {
 
     QTest::newRow("empty file") << QByteArray() << Winners() << QStringList();
     QTest::newRow("only the header") << kBom + kHeader << Winners() << QStringList();
+
+    // Lines that end in a check: a line counts only with its check whole.
+    const QByteArray zhangWon = kTime + ",1,张三,张三.JPG,三等奖,," + kCheck + "\r\n";
+    const QByteArray doraWon = kTime + ",2,Dora,Dora.JPG,三等奖,," + kCheck + "\r\n";
+    const Winners zhang = {{"1", "张三", "张三.JPG", "三等奖", ""}};
+    const Winners dora = {{"2", "Dora", "Dora.JPG", "三等奖", ""}};
+    QTest::newRow("lines with checks, as the program writes them")
+        << kBom + kCheckedHeader + zhangWon + kTime + ",1,张三,张三.JPG,三等奖,作废," + kCheck + "\r\n" + doraWon
+        << zhang + Winners{{"1", "张三", "张三.JPG", "三等奖", "作废", "voids"}} + dora << QStringList();
+    // A full disk cut the void where its status begins; the next start's
+    // line closed it. Read as before, it was a second win.
+    QTest::newRow("void torn before its status, closed by the next line")
+        << kBom + kCheckedHeader + zhangWon + kTime + ",1,张三,张三.JPG,三等奖,\r\n" + doraWon << zhang + dora
+        << QStringList{"line 3: cut short"};
+    QTest::newRow("void torn before its status, at the end")
+        << kBom + kCheckedHeader + zhangWon + kTime + ",1,张三,张三.JPG,三等奖," << zhang
+        << QStringList{"line 3: cut short"};
+    QTest::newRow("void torn before its check") << kBom + kCheckedHeader + zhangWon + kTime +
+                                                       ",1,张三,张三.JPG,三等奖,作废\r\n" + doraWon
+                                                << zhang + dora << QStringList{"line 3: cut short"};
+    QTest::newRow("torn inside the check") << kBom + kCheckedHeader + zhangWon + kTime + ",2,Dora,Dora.JPG,三等奖,,#0f1e"
+                                           << zhang << QStringList{"line 3: cut short"};
+    QTest::newRow("torn after the file name, among checked lines")
+        << kBom + kCheckedHeader + zhangWon + kTime + ",2,Bob,Bob.JPG\r\n" + doraWon << zhang + dora
+        << QStringList{"line 3: cut short"};
+    QTest::newRow("check whole, line end missing") << kBom + kCheckedHeader + zhangWon + doraWon.chopped(2)
+                                                   << zhang + dora << QStringList();
+    // A record begun by an older version goes on with checked lines.
+    QTest::newRow("lines without checks before the first check")
+        << kBom + kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖,\r\n" + doraWon << zhang + dora << QStringList();
+    // A spreadsheet program that saved every line as wide as the widest.
+    QTest::newRow("empty fields after the check")
+        << kCheckedHeader + kTime + ",1,张三,张三.JPG,三等奖,," + kCheck + ",\r\n" + kTime +
+               ",9,Jos\xef\xbf\xbd,Jos\xef\xbf\xbd.JPG,,,Jos%E9.JPG," + kCheck + "\r\n" + kTime +
+               ",2,Dora,Dora.JPG,三等奖,," + kCheck + ",\r\n"
+        << zhang + Winners{{"9", "Jos\ufffd", "Jos\ufffd.JPG", "", "", "bytes 4a6f73e92e4a5047"}} + dora
+        << QStringList();
+    QTest::newRow("the check column removed") << kPrizeHeader + kTime + ",1,张三,张三.JPG,三等奖,\r\n" + kTime +
+                                                     ",2,Dora,Dora.JPG,三等奖,\r\n"
+                                              << zhang + dora << QStringList();
+    // Saved as GBK by a spreadsheet program: the check is ASCII, and stays.
+    QTest::newRow("GBK with checks") << kGbkPrizeHeader + kTime + ",1," + kGbkZhangSan + "," + kGbkZhangSan + ".JPG," +
+                                           kGbkThirdPrize + ",," + kCheck + "\r\n"
+                                     << zhang << QStringList();
+    // A name that is no UTF-8 (Latin-1 José) reads as the replacement
+    // character; its bytes come before the check, percent-encoded.
+    QTest::newRow("the file name's bytes")
+        << kBom + kCheckedHeader + kTime + ",1,Jos\xef\xbf\xbd,Jos\xef\xbf\xbd.JPG,三等奖,,Jos%E9.JPG," + kCheck +
+               "\r\n" + kTime + ",2,Jos\xef\xbf\xbd,Jos\xef\xbf\xbd.JPG,三等奖,,Jos%E8.JPG," + kCheck + "\r\n"
+        << Winners{{"1", "Jos\ufffd", "Jos\ufffd.JPG", "三等奖", "", "bytes 4a6f73e92e4a5047"},
+                   {"2", "Jos\ufffd", "Jos\ufffd.JPG", "三等奖", "", "bytes 4a6f73e82e4a5047"}}
+        << QStringList();
+    QTest::newRow("torn in the file name's bytes")
+        << kBom + kCheckedHeader + zhangWon + kTime + ",2,Jos\xef\xbf\xbd,Jos\xef\xbf\xbd.JPG,,,Jos%E" << zhang
+        << QStringList{"line 3: cut short"};
 }
 
 void RecordReaderTest::parse() {
@@ -291,6 +354,74 @@ void RecordReaderTest::standing() {
     QCOMPARE(RecordReader::Parse(kBom + kPrizeHeader + lines).Standing(), standing);
 }
 
+void RecordReaderTest::readTogether_data() {
+    QTest::addColumn<QByteArray>("inFolder");  // "pipe": a FIFO in its place
+    QTest::addColumn<QByteArray>("fallback");
+    QTest::addColumn<Winners>("winners");
+    QTest::addColumn<QStringList>("skipped");  // "folder: ..." or "fallback: ..."
+    QTest::addColumn<QStringList>("from");     // each winner's record, "folder" or "fallback"
+
+    const QByteArray start = kBom + kCheckedHeader;
+    const auto line = [](int draw, const QByteArray& name, const QByteArray& status = {}) {
+        return kTime + "," + QByteArray::number(draw) + "," + name + "," + name + ".JPG,," + status + "," + kCheck +
+               "\r\n";
+    };
+    QTest::newRow("the folder's record only")
+        << start + line(1, "Anna") + line(2, "Bob") << QByteArray() << Winners{{"1", "Anna", "Anna.JPG"}, {"2", "Bob", "Bob.JPG"}}
+        << QStringList() << QStringList{"folder", "folder"};
+    // The disk was full from the start: the folder's record never got a byte.
+    QTest::newRow("winners.csv empty, every line in the fallback")
+        << QByteArray() << start + line(1, "Anna") + line(2, "Bob")
+        << Winners{{"1", "Anna", "Anna.JPG"}, {"2", "Bob", "Bob.JPG"}} << QStringList()
+        << QStringList{"fallback", "fallback"};
+    QTest::newRow("locked after the first winner")
+        << start + line(1, "Anna") << start + line(2, "Bob") + line(3, "Carl")
+        << Winners{{"1", "Anna", "Anna.JPG"}, {"2", "Bob", "Bob.JPG"}, {"3", "Carl", "Carl.JPG"}} << QStringList()
+        << QStringList{"folder", "fallback", "fallback"};
+    // The void was cut short in the folder, and written whole to the fallback.
+    QTest::newRow("void torn in the folder, whole in the fallback")
+        << start + line(1, "Anna") + line(2, "Carl") + kTime + ",2,Carl,Carl.JPG,,"
+        << start + line(2, "Carl", "作废") + line(3, "Dora")
+        << Winners{{"1", "Anna", "Anna.JPG"}, {"2", "Carl", "Carl.JPG"},
+                   {"2", "Carl", "Carl.JPG", "", "作废", "voids"}, {"3", "Dora", "Dora.JPG"}}
+        << QStringList{"folder: line 4: cut short"} << QStringList{"folder", "folder", "fallback", "fallback"};
+    // Written whole to the folder, though the write seemed to fail there.
+    QTest::newRow("a line both hold counts once")
+        << start + line(1, "Anna") + line(2, "Bob") << start + line(2, "Bob") + line(3, "Carl")
+        << Winners{{"1", "Anna", "Anna.JPG"}, {"2", "Bob", "Bob.JPG"}, {"3", "Carl", "Carl.JPG"}} << QStringList()
+        << QStringList{"folder", "folder", "fallback"};
+    QTest::newRow("the folder's record unreadable")
+        << QByteArray("pipe") << start + line(2, "Bob") << Winners{{"2", "Bob", "Bob.JPG"}}
+        << QStringList{"folder: file unreadable: not a regular file"} << QStringList{"fallback"};
+}
+
+// A restart reads the photo folder's record and its fallback as one record.
+void RecordReaderTest::readTogether() {
+    QFETCH(QByteArray, inFolder);
+    QFETCH(QByteArray, fallback);
+    QFETCH(Winners, winners);
+    QFETCH(QStringList, skipped);
+    QFETCH(QStringList, from);
+    TestFolder folder;
+    if (inFolder == "pipe")
+        folder.Fifo("winners.csv");
+    else
+        folder.File("winners.csv", inFolder);
+    const QByteArray folderPath = folder.Path() + "winners.csv";
+    const QByteArray fallbackPath = folder.File("photos-2026-12-13-winners.csv", fallback);
+
+    const RecordReading reading = RecordReader::ReadTogether({folderPath, fallbackPath});
+    QCOMPARE(Listed(reading), winners);
+    QStringList recordsOf;
+    for (const RecordedWinner& winner : reading.winners)
+        recordsOf << (winner.recordPath == folderPath ? "folder" : winner.recordPath == fallbackPath ? "fallback" : "?");
+    QCOMPARE(recordsOf, from);
+    QStringList named = reading.skipped;
+    named.replaceInStrings(QString::fromUtf8(folderPath), QStringLiteral("folder"));
+    named.replaceInStrings(QString::fromUtf8(fallbackPath), QStringLiteral("fallback"));
+    QCOMPARE(named, skipped);
+}
+
 void RecordReaderTest::readsBackWhatTheProgramWrote() {
     TestFolder folder;
     WinnerRecord record(folder.Path());
@@ -302,16 +433,19 @@ void RecordReaderTest::readsBackWhatTheProgramWrote() {
     QVERIFY(record.Append(6, "Dora", "Dora.JPG", "三等奖"));
     QVERIFY(record.Append(6, "Dora", "Dora.JPG", "三等奖", WinnerRecord::kVoided));
     QVERIFY(record.Append(7, "Eve", "Eve.JPG", "-1, \"x\"", WinnerRecord::kVoided));
+    QVERIFY(record.Append(8, "Jos\ufffd #1", "Jos\xe9.JPG"));
 
     const RecordReading reading = RecordReader::Read(record.Path()).Value();
-    QCOMPARE(Listed(reading), (Winners{{"1", "张三", "张三.JPG"},
+    // A GBK file name is no UTF-8: its bytes are kept beside its text.
+    QCOMPARE(Listed(reading), (Winners{{"1", "张三", "张三.JPG", "", "", "bytes d5c5c8fd2e4a5047"},
                                        {"2", "Wang, \"Tiger\"", "Wang, \"Tiger\".JPG"},
                                        {"3", "a\r\nb\nc", "a.JPG"},
                                        {"4", "=HYPERLINK(\"x\")", "+1.JPG"},
                                        {"5", "'Anne", "\tx.JPG"},
                                        {"6", "Dora", "Dora.JPG", "三等奖", ""},
                                        {"6", "Dora", "Dora.JPG", "三等奖", "作废", "voids"},
-                                       {"7", "Eve", "Eve.JPG", "-1, \"x\"", "作废", "voids"}}));
+                                       {"7", "Eve", "Eve.JPG", "-1, \"x\"", "作废", "voids"},
+                                       {"8", "Jos\ufffd #1", "Jos\ufffd.JPG", "", "", "bytes 4a6f73e92e4a5047"}}));
     QCOMPARE(reading.skipped, QStringList());
     for (const RecordedWinner& winner : reading.winners) {
         const QDateTime when = QDateTime::fromString(winner.time, Qt::ISODate);

@@ -1,17 +1,29 @@
 // The real executable restarted on a folder whose record holds winners:
-// the question at start, starting anew, and a crash loop.
+// the question at start, starting anew, a crash loop, and the record under
+// a locked file and a full disk.
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
 #include "draw/WinnerRecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +56,17 @@ QStringList NamesByRows(const QImage& window, int left, const std::function<QIma
     for (int row = 0; row < kEmptyRow && picture(window, left, row) != empty; ++row)
         names << rows.key(picture(window, left, row), QStringLiteral("?"));
     return names;
+}
+
+// Whether the lists come to show text in rows rows together; the window
+// then in window.
+bool ListsShowText(RaffleProcess& raffle, int rows, QImage* window) {
+    return RaffleProcess::Until([&] {
+        *window = raffle.GrabWindow();
+        return RaffleProcess::RowsWithText(*window, kCandidateListLeft) +
+                   RaffleProcess::RowsWithText(*window, kWinnerListLeft) ==
+               rows;
+    });
 }
 
 // Started, and killed at a random moment while starting up.
@@ -108,10 +131,10 @@ QStringList OtherFiles(const TestFolder& folder) {
 
 // The winners' names in a record as the program writes it, read here on
 // their own rather than by the program's reader: the byte-order mark and
-// the header, then one line "time,draw,name,file,prize,status" per winner
-// (or "time,draw,name,file" as the tests write them), each ending in CR
-// LF. A line cut short by a kill (no end, or not those fields) is passed
-// over, as the program passes it over, and counted in cut.
+// the header, then one line "time,draw,name,file,prize,status,check" per
+// winner (or "time,draw,name,file" as the tests write them), each ending
+// in CR LF. A line cut short by a kill (no end, or not those fields) is
+// passed over, as the program passes it over, and counted in cut.
 QStringList NamesIn(const QByteArray& record, int* cut) {
     if (record.isEmpty())
         return {};
@@ -123,7 +146,8 @@ QStringList NamesIn(const QByteArray& record, int* cut) {
     QStringList names;
     for (const QByteArray& line : lines) {
         const QByteArrayList fields = line.chopped(line.endsWith('\r') ? 1 : 0).split(',');
-        const bool whole = fields.size() == 4 || (fields.size() == 6 && fields[4].isEmpty() && fields[5].isEmpty());
+        const bool whole = fields.size() == 4 || (fields.size() == 7 && fields[4].isEmpty() && fields[5].isEmpty() &&
+                                                  WinnerRecord::IsCheck(fields[6]));
         if (!line.endsWith('\r') || !whole || fields[3] != fields[2] + ".JPG") {
             ++*cut;
             continue;
@@ -151,12 +175,13 @@ const QHash<QString, int> kPlaces = {{QStringLiteral("三等奖"), 4}, {QStringL
 constexpr int kAllPlaces = 9;
 
 // A record with prizes and voids, read here on its own: after the byte-order
-// mark and the header, one line "time,draw,name,file,prize,status" per win
-// or void, each ending in CR LF. A line cut short by a kill is passed over
-// and counted in cut.
+// mark and the header, one line "time,draw,name,file,prize,status,check"
+// per win or void, each ending in CR LF. A line cut short by a kill is
+// passed over and counted in cut.
 struct PrizeRecord {
     QStringList winners;  // every win, voided or not, in order
     QStringList prizes;   // each win's prize
+    QList<int> draws;     // each win's draw
     QSet<QString> voided;
 };
 
@@ -174,7 +199,8 @@ PrizeRecord PrizesIn(const QByteArray& record, int* cut) {
         ++*cut;
     for (const QByteArray& line : lines) {
         const QStringList fields = QString::fromUtf8(line.chopped(line.endsWith('\r') ? 1 : 0)).split(u',');
-        if (!line.endsWith('\r') || fields.size() != 6 || fields[3] != fields[2] + QStringLiteral(".JPG")) {
+        if (!line.endsWith('\r') || fields.size() != 7 || !WinnerRecord::IsCheck(fields[6].toLatin1()) ||
+            fields[3] != fields[2] + QStringLiteral(".JPG")) {
             ++*cut;
             continue;
         }
@@ -183,6 +209,7 @@ PrizeRecord PrizesIn(const QByteArray& record, int* cut) {
         } else {
             read.winners << fields[2];
             read.prizes << fields[4];
+            read.draws << fields[1].toInt();
         }
     }
     return read;
@@ -206,6 +233,153 @@ QStringList WinnerListOf(const PrizeRecord& record) {
     return rows;
 }
 
+
+// The photo folder's disk under a fault, for the real executable: the real
+// thing where this machine has it (chattr +i on a file system that has
+// it; a small tmpfs, which needs mount), else the stand-in preloaded into
+// the program, which fails its writes to the folder on cue as the kernel
+// does (FaultyDisk.c).
+class FolderFault {
+public:
+    enum class Kind { Lock, FullDisk };
+
+    FolderFault(const TestFolder& folder, Kind kind, bool real)
+        : folder(QFileInfo(QFile::decodeName(folder.Path())).canonicalFilePath().toUtf8() + '/'), kind(kind),
+          real(real) {}
+    ~FolderFault() {
+        if (locked)
+            SetImmutable(Record(), false);
+        if (mounted)
+            umount2(folder.chopped(1).constData(), MNT_DETACH);
+    }
+
+    // Before anything is written in the folder: the tmpfs goes over it.
+    // Why the real thing cannot be had here; empty when it can, and for
+    // the stand-in.
+    QString Unavailable() {
+        if (!real)
+            return {};
+        if (kind == Kind::FullDisk) {
+            // Room for the program (a sanitizer build's is large), its
+            // photos and the record's first pages.
+            const QByteArray options =
+                "size=" + QByteArray::number(QFileInfo(QStringLiteral(RAFFLE_EXE)).size() + (qint64(4) << 20)) +
+                ",mode=0755";
+            if (mount("tmpfs", folder.chopped(1).constData(), "tmpfs", 0, options.constData()) != 0)
+                return QStringLiteral("a small tmpfs cannot be mounted here (it needs root): ") + strerror(errno);
+            mounted = true;
+            return {};
+        }
+        const QByteArray probe = folder + "probe";
+        QFile(QFile::decodeName(probe)).open(QIODevice::WriteOnly);
+        const int error = SetImmutable(probe, true) ? 0 : errno;
+        SetImmutable(probe, false);
+        QFile::remove(QFile::decodeName(probe));
+        if (error != 0)
+            return QStringLiteral("chattr +i is not to be had here (it needs root and a file system that has it, "
+                                  "such as ext4): ") +
+                   strerror(error);
+        return {};
+    }
+
+    // What the program runs with: the stand-in preloaded, where it stands in.
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (real)
+            return environment;
+        environment.insert("LD_PRELOAD", QStringLiteral(FAULTY_DISK));
+        environment.insert("RAFFLE_FAULTY_FOLDER", QString::fromUtf8(folder));
+        environment.insert("RAFFLE_FAULTY_CONTROL", control.filePath(QStringLiteral("control")));
+        // A sanitizer build wants its runtime first; the stand-in comes first.
+        const QString asan = environment.value("ASAN_OPTIONS");
+        environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
+        return environment;
+    }
+
+    // winners.csv takes no more writing.
+    bool Lock() {
+        if (!real)
+            return Control("locked");
+        locked = SetImmutable(Record(), true);
+        return locked;
+    }
+
+    // The disk takes bytes more of the record, and nothing more: a line
+    // longer than that is cut short there. On the tmpfs, the record is
+    // first padded with blank lines, which the program passes over, so
+    // that bytes are what is left of its last page, and the rest of the
+    // disk is filled.
+    bool LeaveFree(qint64 bytes) {
+        if (!real)
+            return Control("free " + QByteArray::number(bytes));
+        struct statvfs disk;
+        if (statvfs(folder.constData(), &disk) != 0)
+            return false;
+        const qint64 page = qint64(disk.f_bsize);
+        const QFileInfo record(QFile::decodeName(Record()));
+        const qint64 size = record.exists() ? record.size() : 0;
+        if (record.exists()) {
+            qint64 pad = ((page - bytes % page) % page - size % page + page) % page;
+            if (pad == 1)
+                pad += page;
+            QByteArray blank = pad % 2 ? QByteArray(" \r\n") : QByteArray();
+            blank += QByteArray("\r\n").repeated(int((pad - blank.size()) / 2));
+            QFile file(QFile::decodeName(Record()));
+            if (!file.open(QIODevice::Append) || file.write(blank) != blank.size())
+                return false;
+        }
+        const int filler = open((folder + "filler").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray block(int(page), 'x');
+        while (write(filler, block.constData(), size_t(block.size())) > 0) {
+        }
+        close(filler);
+        return statvfs(folder.constData(), &disk) == 0 && disk.f_bavail == 0;
+    }
+
+private:
+    QByteArray Record() const { return folder + "winners.csv"; }
+
+    bool Control(const QByteArray& fault) const {
+        QFile file(control.filePath(QStringLiteral("control")));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(fault) == fault.size();
+    }
+
+    static bool SetImmutable(const QByteArray& path, bool on) {
+        const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        int flags = 0;
+        bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        const int error = errno;
+        if (fd >= 0)
+            close(fd);
+        errno = error;
+        return done;
+    }
+
+    const QByteArray folder;
+    const Kind kind;
+    const bool real;
+    QTemporaryDir control;
+    bool mounted = false;
+    bool locked = false;
+};
+
+// Both records of folder as one, read here on their own: the folder's
+// lines, then the fallback's, where the lines went once the folder took
+// no more.
+PrizeRecord BothRecords(const TestFolder& folder, const QString& stateFolder, int* cut) {
+    PrizeRecord both = PrizesIn(Contents(folder.Path() + "winners.csv"), cut);
+    for (const QString& name : QDir(stateFolder).entryList({QStringLiteral("*-winners.csv")}, QDir::Files)) {
+        const PrizeRecord fallback = PrizesIn(Contents(stateFolder + u'/' + name), cut);
+        both.winners += fallback.winners;
+        both.prizes += fallback.prizes;
+        both.draws += fallback.draws;
+        both.voided += fallback.voided;
+    }
+    return both;
+}
+
 }  // namespace
 
 class RestartTest : public QObject {
@@ -221,6 +395,8 @@ private slots:
     void spreadsheetSaveKeepsEveryWinner();
     void planChangedSinceTheRecord_data();
     void planChangedSinceTheRecord();
+    void recordUnderFaults_data();
+    void recordUnderFaults();
 
 private:
     // The crash loop's rounds with a plan and voids.
@@ -237,6 +413,15 @@ private:
     // Each participant's row in folder, people of them, as the candidate
     // list first shows it.
     static bool RowsOf(const TestFolder& folder, int people, RowPicture picture, QHash<QString, QImage>* rows);
+
+    // Start, then Stop once the box shows a face of this draw; whether a
+    // winner is then listed, the live winners' rows one more.
+    bool Draw(RaffleProcess& raffle, int* liveWinners) const;
+    // Voids the winner in the winner list's row, as the operator does.
+    bool Void(RaffleProcess& raffle, int row, int* liveWinners) const;
+    // The lists once both show everyone that is not a voided winner, and
+    // what both records say they must be.
+    void CheckListsAgainstTheRecords(RaffleProcess& raffle, const PrizeRecord& recorded) const;
 
     // Each participant's row, as the candidate list first shows it.
     QHash<QString, QImage> rowOf;
@@ -465,12 +650,7 @@ void RestartTest::crashLoopWithPrizes() {
         const QSet<QString> headings(recorded.prizes.begin(), recorded.prizes.end());
         const int textRows = kPeople - int(recorded.voided.size()) + int(headings.size());
         QImage now;
-        QVERIFY2(RaffleProcess::Until([&] {
-                     now = raffle.GrabWindow();
-                     return RaffleProcess::RowsWithText(now, kCandidateListLeft) +
-                                RaffleProcess::RowsWithText(now, kWinnerListLeft) ==
-                            textRows;
-                 }),
+        QVERIFY2(ListsShowText(raffle, textRows, &now),
                  qPrintable(QStringLiteral("round %1: the lists never showed the record").arg(round)));
         const QStringList winners = NamesByRows(now, kWinnerRowsLeft, RowBand, rowBandOf);
         QCOMPARE(winners, WinnerListOf(recorded));
@@ -600,7 +780,7 @@ void RestartTest::spreadsheetSaveKeepsEveryWinner() {
     QCOMPARE(lines.size(), 4);
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(u',');
-        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields.size(), 7);
         QCOMPARE(fields[1], QString::number(5 + i));
         QCOMPARE(fields[2], winners[4 + i]);
         QCOMPARE(fields[3], winners[4 + i] + QStringLiteral(".JPG"));
@@ -682,6 +862,161 @@ void RestartTest::planChangedSinceTheRecord() {
     QCOMPARE(raffle.Errors().count(said), 1);
     QCOMPARE(Contents(QFile::decodeName(folder.Path()) + QStringLiteral("winners.csv")), record);
     QCOMPARE(Records(folder).size(), 2);  // and the plan
+}
+
+bool RestartTest::Draw(RaffleProcess& raffle, int* liveWinners) const {
+    const QPoint middle(240 + 104, 128 + 96);
+    const QRgb before = raffle.GrabWindow().pixel(middle);
+    raffle.Key(QStringLiteral("space"));
+    if (!RaffleProcess::Watch(raffle.Geometry().topLeft() + middle, [&](QRgb now) { return now == before; }))
+        return false;
+    raffle.Key(QStringLiteral("space"));
+    const int listed = *liveWinners + 1;
+    if (!RaffleProcess::Until(
+            [&] { return RaffleProcess::RowsWithText(raffle.GrabWindow(), kWinnerListLeft) == listed; }))
+        return false;
+    *liveWinners = listed;
+    return true;
+}
+
+bool RestartTest::Void(RaffleProcess& raffle, int row, int* liveWinners) const {
+    const QPoint at = raffle.Geometry().topLeft() + QPoint(kWinnerRowsLeft + 30, 1 + 18 + 2 + row * 12 + 6);
+    RaffleProcess::Run(QStringLiteral("xdotool"),
+                       {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    raffle.KeyToFocused(raffle.Window(), QStringLiteral("Delete"));
+    const QString question = raffle.WaitForWindow(QStringLiteral("^墨枢照片自动抽奖$"), raffle.Window());
+    if (question.isEmpty())
+        return false;
+    raffle.KeyToFocused(question, QStringLiteral("Tab"));
+    raffle.KeyToFocused(question, QStringLiteral("space"));
+    const int listed = *liveWinners - 1;
+    if (!RaffleProcess::Until(
+            [&] { return RaffleProcess::RowsWithText(raffle.GrabWindow(), kWinnerListLeft) == listed; }))
+        return false;
+    *liveWinners = listed;
+    return true;
+}
+
+void RestartTest::CheckListsAgainstTheRecords(RaffleProcess& raffle, const PrizeRecord& recorded) const {
+    // A voided winner's row is greyed: no text, no participant ("?").
+    QStringList winners;
+    for (const QString& name : recorded.winners)
+        winners << (recorded.voided.contains(name) ? QStringLiteral("?") : name);
+    QImage now;
+    QVERIFY2(ListsShowText(raffle, kPeople - int(recorded.voided.size()), &now), "the lists never showed the records");
+    QCOMPARE(ListOf(now, kWinnerRowsLeft), winners);
+    QStringList everyone = ListOf(now, kCandidateRowsLeft) + recorded.winners;
+    everyone.sort();
+    QStringList all;
+    for (int i = 0; i < kPeople; ++i)
+        all << QString::fromUtf8(PersonName(i));
+    QCOMPARE(everyone, all);  // so no recorded winner is a candidate
+}
+
+void RestartTest::recordUnderFaults_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("real");  // the real thing, or the stand-in
+    for (const bool real : {true, false}) {
+        const char* how = real ? "" : ", stand-in";
+        QTest::newRow(qPrintable(QStringLiteral("locked mid-party%1").arg(how))) << "locked mid-party" << real;
+        QTest::newRow(qPrintable(QStringLiteral("full disk from the start%1").arg(how))) << "full from the start" << real;
+        QTest::newRow(qPrintable(QStringLiteral("full disk in the middle of a line%1").arg(how))) << "full mid-line" << real;
+        QTest::newRow(qPrintable(QStringLiteral("full disk in the middle of a void%1").arg(how))) << "full mid-void" << real;
+    }
+}
+
+// The photo folder's record fails in the middle of a party: the winners
+// go on in the fallback. After a kill and a restart no one has won twice,
+// no draw is numbered again, and the lists are both records together; a
+// draw after the restart is numbered on and goes to the fallback.
+void RestartTest::recordUnderFaults() {
+    QFETCH(QString, fault);
+    QFETCH(bool, real);
+    TestFolder folder;
+    FolderFault disk(folder, fault.startsWith(QStringLiteral("locked")) ? FolderFault::Kind::Lock
+                                                                      : FolderFault::Kind::FullDisk,
+                     real);
+    if (const QString unavailable = disk.Unavailable(); !unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable + QStringLiteral("; the stand-in's row runs instead")));
+    WritePeople(folder);
+    QTemporaryDir state;
+    const QByteArray stateBefore = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    const auto restoreState = qScopeGuard([&] { qputenv("XDG_STATE_HOME", stateBefore); });
+    const QString stateFolder = state.filePath(QStringLiteral("photo-raffle"));
+    const QByteArray inFolder = folder.Path() + "winners.csv";
+
+    int live = 0;
+    {
+        RaffleProcess raffle(folder.Path());
+        raffle.SetEnvironment(disk.Environment());
+        QVERIFY(raffle.Start());
+        // Once the program is in the folder, before its first line.
+        if (fault == "full from the start")
+            QVERIFY(disk.LeaveFree(0));
+        QVERIFY(Draw(raffle, &live));
+        if (fault == "locked mid-party") {
+            QVERIFY(disk.Lock());
+        } else if (fault == "full mid-line") {
+            QVERIFY(disk.LeaveFree(20));  // inside the next line's time
+        } else if (fault == "full mid-void") {
+            QVERIFY(Draw(raffle, &live));
+            // The void of the second winner is cut where its status begins.
+            int cut = 0;
+            const PrizeRecord before = PrizesIn(Contents(inFolder), &cut);
+            QCOMPARE(before.winners.size(), 2);
+            const QByteArray name = before.winners[1].toUtf8();
+            const QByteArray voidLine = WinnerRecord::Timestamp(QDateTime::currentDateTime()).toUtf8() + ",2," + name +
+                                        "," + name + ".JPG,,";
+            QVERIFY(disk.LeaveFree(voidLine.size()));
+            QVERIFY(Void(raffle, 1, &live));
+        }
+        QVERIFY(Draw(raffle, &live));
+        // The window says where the record went: red under the button.
+        const QImage notice = raffle.GrabWindow().copy(189, 374, 310, 14);
+        bool red = false;
+        for (int y = 0; y < notice.height() && !red; ++y)
+            for (int x = 0; x < notice.width() && !red; ++x)
+                red = qRed(notice.pixel(x, y)) > 200 && qGreen(notice.pixel(x, y)) < 80;
+        QVERIFY2(red, "no notice of the record's new place");
+        raffle.Kill();
+        raffle.WaitForExit();
+    }
+
+    // The fault as it was meant: the folder's record as the fault left it.
+    const QByteArray left = Contents(inFolder);
+    if (fault == "full from the start")
+        QCOMPARE(left.size(), 0);
+    else if (fault == "full mid-line" || fault == "full mid-void")
+        QVERIFY2(!left.endsWith("\r\n") && (fault != "full mid-void" || left.endsWith(",,")), left.right(80).constData());
+    QVERIFY2(QDir(stateFolder).entryList({QStringLiteral("*-winners.csv")}, QDir::Files).size() == 1,
+             "no fallback record");
+
+    int cut = 0;
+    const PrizeRecord before = BothRecords(folder, stateFolder, &cut);
+    RaffleProcess raffle(folder.Path());
+    raffle.SetEnvironment(disk.Environment());
+    QVERIFY(raffle.Start({QStringLiteral("--continue")}));
+    CheckListsAgainstTheRecords(raffle, before);
+    if (QTest::currentTestFailed())
+        return;
+    live = int(before.winners.size() - before.voided.size());
+    QVERIFY(Draw(raffle, &live));
+    raffle.Close();
+    QCOMPARE(raffle.WaitForExit(), 0);
+
+    const PrizeRecord after = BothRecords(folder, stateFolder, &cut);
+    QCOMPARE(after.winners.size(), before.winners.size() + 1);
+    QCOMPARE(after.winners.mid(0, before.winners.size()), before.winners);
+    QHash<QString, int> times;
+    for (const QString& name : after.winners)
+        QVERIFY2(++times[name] == 1, qPrintable(name + QStringLiteral(" won twice")));
+    for (qsizetype i = 1; i < after.draws.size(); ++i)
+        QVERIFY2(after.draws[i] > after.draws[i - 1], qPrintable(QStringLiteral("draw %1 numbered again").arg(after.draws[i])));
+    QCOMPARE(after.draws.last(), before.draws.last() + 1);
+    qInfo("%s: %lld wins recorded, %lld voided, draws %s", qPrintable(fault), qlonglong(after.winners.size()),
+          qlonglong(after.voided.size()),
+          qPrintable([&] { QStringList d; for (int n : after.draws) d << QString::number(n); return d.join(u' '); }()));
 }
 
 QTEST_GUILESS_MAIN(RestartTest)

@@ -55,7 +55,15 @@ namespace {
 
 const QByteArray kBom = "\xEF\xBB\xBF";
 const QStringList kHeader = {QStringLiteral("时间"), QStringLiteral("轮次"), QStringLiteral("姓名"),
-                             QStringLiteral("文件名"), QStringLiteral("奖项"), QStringLiteral("状态")};
+                             QStringLiteral("文件名"), QStringLiteral("奖项"), QStringLiteral("状态"),
+                             QStringLiteral("校验")};
+
+// line, an appended line after its time as a table gives it, with the
+// check that ends a line written for fields before its line end.
+QByteArray WithCheck(const QByteArray& line, const QStringList& fields) {
+    const qsizetype end = line.endsWith("\r\n") ? 2 : 1;
+    return line.chopped(end) + ',' + WinnerRecord::CheckOf(fields).toLatin1() + line.right(end);
+}
 
 // A strict RFC 4180 reader: a quote may only open a field or, doubled,
 // stand for itself inside a quoted one. Nothing on any fault.
@@ -186,8 +194,10 @@ void WinnersTest::twoDrawsAppendTwoLinesInOrder() {
     const Rows rows = Records(record.Path());
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0], kHeader);
-    QCOMPARE(rows[1].mid(1), QStringList({"1", QStringLiteral("甲"), QStringLiteral("甲.JPG"), "", ""}));
-    QCOMPARE(rows[2].mid(1), QStringList({"2", "Dora", "Dora.JPG", "", ""}));
+    const QStringList first = {"1", QStringLiteral("甲"), QStringLiteral("甲.JPG"), "", ""};
+    const QStringList second = {"2", "Dora", "Dora.JPG", "", ""};
+    QCOMPARE(rows[1].mid(1), first + QStringList{WinnerRecord::CheckOf(first)});
+    QCOMPARE(rows[2].mid(1), second + QStringList{WinnerRecord::CheckOf(second)});
     // Local time to the second, with its offset even where that is zero.
     const QRegularExpression local(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
     for (const QStringList& row : rows.mid(1)) {
@@ -290,7 +300,7 @@ void WinnersTest::appendKeepsTheFilesEncodingAndLineEnds() {
     const QByteArray appended = bytes.mid(existing.size());
     constexpr qsizetype kTimeLength = sizeof "2026-12-13T20:15:03+08:00" - 1;
     QCOMPARE(appended.left(beforeTime.size()), beforeTime);
-    QCOMPARE(appended.mid(beforeTime.size() + kTimeLength), afterTime);
+    QCOMPARE(appended.mid(beforeTime.size() + kTimeLength), WithCheck(afterTime, {"9", name, name + ".JPG", "", ""}));
 
     const RecordReading reading = RecordReader::Parse(bytes);
     QCOMPARE(reading.skipped, QStringList());
@@ -347,7 +357,8 @@ void WinnersTest::prizeAndStatusAppended() {
     const QByteArray before = existing.isEmpty() ? kBom + QByteArray(WinnerRecord::kHeader) + "\r\n" : existing;
     QVERIFY(bytes.startsWith(before));
     constexpr qsizetype kTimeLength = sizeof "2026-12-13T20:15:03+08:00" - 1;
-    QCOMPARE(bytes.mid(before.size() + kTimeLength), afterTime);
+    QCOMPARE(bytes.mid(before.size() + kTimeLength),
+             WithCheck(afterTime, {"9", QStringLiteral("李娜"), QStringLiteral("李娜.JPG"), prize, status}));
 
     const RecordReading reading = RecordReader::Parse(bytes);
     QCOMPARE(reading.skipped, QStringList());
@@ -399,6 +410,15 @@ void WinnersTest::fallsBackToTheStateFolder() {
     QCOMPARE(Names(Records(fallback)), QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
     const QFileInfo inPhotoFolder(QFile::decodeName(folder.Path() + "winners.csv"));
     QVERIFY(!inPhotoFolder.isFile() || inPhotoFolder.size() == 0);
+    // A restart finds both, the folder's first, and goes on in the fallback.
+    std::vector<QByteArray> existing;
+    if (inPhotoFolder.exists())
+        existing.push_back(folder.Path() + "winners.csv");
+    existing.push_back(fallback);
+    QCOMPARE(WinnerRecord::Existing(folder.Path()), existing);
+    const RecordReading reading = RecordReader::ReadTogether(existing);
+    QCOMPARE(int(reading.winners.size()), 2);
+    QCOMPARE(WinnerRecord::GoesOnIn(folder.Path(), reading.winners), fallback);
     for (const QString& created : {QStringLiteral("state"), QStringLiteral("state/photo-raffle")}) {
         struct stat st;
         QCOMPARE(stat(QFile::encodeName(stateHome->filePath(created)).constData(), &st), 0);
@@ -414,13 +434,13 @@ void WinnersTest::failingBothPlacesSaysSoInOneLine() {
     qputenv("XDG_STATE_HOME", blocked);
 
     WinnerRecord record(folder.Path());
-    const Result<void> first = record.Append(1, QStringLiteral("甲\n乙"), "甲.JPG");
-    const Result<void> second = record.Append(2, "Dora", "Dora.JPG");
+    const Result<WinnerRecord::Written> first = record.Append(1, QStringLiteral("甲\n乙"), "甲.JPG");
+    const Result<WinnerRecord::Written> second = record.Append(2, "Dora", "Dora.JPG");
     QVERIFY(!first.Ok());
     QVERIFY(!second.Ok());
     QVERIFY(record.Path().isEmpty());
     // Both places and why, on one line: no name, which may hold line breaks.
-    for (const Result<void>* failed : {&first, &second}) {
+    for (const Result<WinnerRecord::Written>* failed : {&first, &second}) {
         const QByteArray text = failed->Error().text.toUtf8();
         QVERIFY2(text.contains(folder.Path() + "winners.csv") && text.contains(blocked + "/photo-raffle/"),
                  text.constData());
@@ -459,7 +479,8 @@ void WinnersTest::fieldsSurviveACsvReader() {
     QVERIFY(record.Append(7, name, fileName));
     const Rows rows = Records(record.Path());
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[1].mid(1), QStringList({"7", readName, readFileName, "", ""}));
+    QCOMPARE(rows[1].mid(1, 5), QStringList({"7", readName, readFileName, "", ""}));
+    QVERIFY(WinnerRecord::IsCheck(rows[1].last().toLatin1()));
 }
 
 void WinnersTest::timestampCarriesTheOffset_data() {
@@ -506,7 +527,7 @@ void WinnersTest::drawsOnManyThreadsKeepTheirLinesWhole() {
     QCOMPARE(rows.size(), 1 + kThreads * kDraws);
     QSet<QString> names;
     for (const QStringList& row : rows.mid(1)) {
-        QCOMPARE(row.size(), 6);
+        QCOMPARE(row.size(), 7);
         QCOMPARE(row[3], row[2] + ".JPG");
         names.insert(row[2]);
     }

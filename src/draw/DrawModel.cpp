@@ -6,6 +6,7 @@
 #include "desktop/FolderListing.h"
 #include "photo/ReadyPhoto.h"
 
+#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -63,10 +64,31 @@ void DrawModel::AddCandidate(const Entry& entry) {
 DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedWinner>& recorded,
                                                 const QByteArray& recordPath) {
     CheckOnOwnThread(this, "DrawModel");
-    QHash<QString, int> rowOfFile;
-    for (int row = 0; row < int(candidates.size()); ++row)
-        rowOfFile.insert(FolderListing::DecodeName(candidates[size_t(row)].fileName), row);
-    const QHash<QString, int> inFolder = rowOfFile;
+    // Two files whose names differ only in bytes that are no UTF-8 may read
+    // as one text: a line that holds the bytes is matched by them, one
+    // without first by its text's own bytes, then by the text as the folder
+    // listing reads names.
+    QHash<QByteArray, int> rowOfBytes;
+    QHash<QString, int> rowOfText;
+    for (int row = 0; row < int(candidates.size()); ++row) {
+        const QByteArray& fileName = candidates[size_t(row)].fileName;
+        rowOfBytes.insert(fileName, row);
+        const QString text = FolderListing::DecodeName(fileName);
+        if (!rowOfText.contains(text))
+            rowOfText.insert(text, row);
+    }
+    const QHash<QByteArray, int> bytesInFolder = rowOfBytes;
+    const QHash<QString, int> textInFolder = rowOfText;
+    const auto rowOf = [&](const RecordedWinner& line) {
+        if (!line.fileNameBytes.isEmpty())
+            return rowOfBytes.value(line.fileNameBytes, -1);
+        const int row = rowOfBytes.value(line.fileName.toUtf8(), -1);
+        return row >= 0 ? row : rowOfText.value(line.fileName, -1);
+    };
+    const auto sameFile = [](const Entry& entry, const RecordedWinner& line) {
+        return line.fileNameBytes.isEmpty() ? FolderListing::DecodeName(entry.fileName) == line.fileName
+                                            : entry.fileName == line.fileNameBytes;
+    };
     Continuation continuation;
     std::vector<int> takenRows;
     const size_t before = winners.size();
@@ -78,22 +100,27 @@ DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedWinner
             // The latest winner of that draw, by the same photo, not yet voided.
             for (size_t w = winners.size(); w-- > before;) {
                 Winner& winner = winners[w];
-                if (winner.draw == line.draw && !winner.voided &&
-                    FolderListing::DecodeName(winner.entry.fileName) == line.fileName) {
+                if (winner.draw == line.draw && !winner.voided && sameFile(winner.entry, line)) {
                     winner.voided = true;
                     break;
                 }
             }
             continue;
         }
-        const int row = rowOfFile.value(line.fileName, -1);
+        const int row = rowOf(line);
         if (row >= 0) {
             takenRows.push_back(row);
-            rowOfFile.remove(line.fileName);
-        } else if (!inFolder.contains(line.fileName)) {
+            const QByteArray& fileName = candidates[size_t(row)].fileName;
+            rowOfBytes.remove(fileName);
+            if (const QString text = FolderListing::DecodeName(fileName); rowOfText.value(text, -1) == row)
+                rowOfText.remove(text);
+        } else if (line.fileNameBytes.isEmpty() ? !textInFolder.contains(line.fileName)
+                                                : !bytesInFolder.contains(line.fileNameBytes)) {
             continuation.photosGone.push_back(i);
         }
-        const QByteArray fileName = row >= 0 ? candidates[size_t(row)].fileName : line.fileName.toUtf8();
+        const QByteArray fileName = row >= 0                        ? candidates[size_t(row)].fileName
+                                    : line.fileNameBytes.isEmpty() ? line.fileName.toUtf8()
+                                                                   : line.fileNameBytes;
         winners.push_back({{line.name, fileName}, line.draw, line.prize, false});
     }
     for (size_t w = before; w < winners.size(); ++w)
@@ -135,10 +162,8 @@ void DrawModel::Void(int winner) {
             return record.Append(voided.draw, voided.entry.name, voided.entry.fileName, voided.prize,
                                  QString::fromUtf8(WinnerRecord::kVoided));
         },
-        [this, winner, number = voided.draw](const Result<void>& recorded) {
-            if (!recorded.Ok())
-                SayOnStderr("void of the winner of draw " + QByteArray::number(number) +
-                            " not recorded: " + recorded.Error().text.toUtf8());
+        [this, winner, number = voided.draw](const Result<WinnerRecord::Written>& recorded) {
+            NoteWhereRecorded(recorded, "void of the winner of draw " + QByteArray::number(number));
             emit WinnerVoided(winner);
         });
 }
@@ -156,10 +181,38 @@ void DrawModel::Start() {
     // Only a Stop changes the candidates, and a draw runs until its Stop:
     // the count holds for the whole draw.
     history = CycleHistory(int32_t(candidates.size()));
+    leftOutRows.clear();
+    for (int32_t row = 0; row < int32_t(candidates.size()); ++row)
+        if (leftOut.contains(candidates[size_t(row)].fileName))
+            leftOutRows.push_back(row);
+    LeaveOutOfCycle();
     shown = 0;
     due.reset();
-    flipping = !candidates.empty();
+    flipping = !history.Full();
     Advance();
+}
+
+// The candidates left out count as shown already in every cycle.
+void DrawModel::LeaveOutOfCycle() {
+    for (const int32_t row : leftOutRows)
+        if (!history.Contains(row))
+            history.Add(row);
+}
+
+void DrawModel::LeaveOut(int32_t index, const Failure& failure) {
+    const QByteArray& fileName = candidates[size_t(index)].fileName;
+    if (!leftOut.contains(fileName)) {
+        leftOut.insert(fileName);
+        leftOutRows.push_back(index);
+    }
+    const QByteArray path = photoFolder + fileName;
+    if (reportedFiles.contains(path))
+        return;
+    reportedFiles.insert(path);
+    // Named, since the room never saw it: the text names the file already
+    // where the file could not be opened.
+    const QString where = QFile::decodeName(path);
+    emit FailureToReport(failure.text.contains(where) ? failure.text : where + QStringLiteral(": ") + failure.text);
 }
 
 void DrawModel::OpenRecordThread() {
@@ -185,8 +238,16 @@ void DrawModel::Advance() {
         }
         const Ahead next = std::move(ahead.front());
         ahead.pop_front();
+        if (next.outcome->kind == LoadOutcome::Kind::PassedOver) {
+            // Its turn goes to the next photo; it is said once, and later
+            // cycles go around it.
+            LeaveOut(next.index, next.outcome->failure);
+            continue;
+        }
         if (next.outcome->kind == LoadOutcome::Kind::EndsDraw) {
-            // The photo before it stays on display, and nobody wins.
+            // The photo before it stays on display, and nobody wins. Later
+            // draws go around it.
+            LeaveOut(next.index, next.outcome->failure);
             endedByFailure = true;
             EndFlipping();
             break;
@@ -219,8 +280,13 @@ void DrawModel::DrawAhead() {
 std::optional<int32_t> DrawModel::DrawIndex(bool mayGiveUp) {
     const int32_t count = int32_t(candidates.size());
     for (unsigned attempt = 1;; ++attempt) {
-        if (history.Full())
+        if (history.Full()) {
             history.Reset();
+            LeaveOutOfCycle();
+            // Every candidate left out: nothing more to show.
+            if (history.Full())
+                return std::nullopt;
+        }
         random.ReseedFromCounter();
         const int32_t r = random.Below(count);
         if (!history.Contains(r)) {
@@ -245,7 +311,15 @@ void DrawModel::Delivered(uint64_t serial, const LoadOutcome& outcome) {
 
 void DrawModel::Show(int32_t index, const LoadOutcome& outcome) {
     lastShown = {ShowTag{drawNumber, index}, outcome};
-    emit PhotoChosen(outcome.photo, lastShown.tag);
+    // A photo that left nothing to draw shows its candidate's name instead:
+    // whoever wins is someone the room saw.
+    if (outcome.photo && outcome.photo->image.isNull()) {
+        auto card = std::make_shared<ReadyPhoto>(*outcome.photo);
+        card->card = candidates[size_t(index)].name;
+        lastShown.outcome.photo = std::move(card);
+    }
+    const LoadOutcome& shownOutcome = lastShown.outcome;
+    emit PhotoChosen(shownOutcome.photo, lastShown.tag);
     ++shown;
     due = Clock::now() + (pace ? pace(shown) : std::chrono::nanoseconds(kPause));
     emit PhotoShown(drawNumber, index, candidates[size_t(index)].fileName);
@@ -314,10 +388,26 @@ void DrawModel::DecideWinner() {
         [this, number = drawNumber, winner, prize] {
             return record.Append(number, winner.name, winner.fileName, prize);
         },
-        [this, number = drawNumber, row, index](const Result<void>& recorded) {
-            if (!recorded.Ok())
-                SayOnStderr("winner of draw " + QByteArray::number(number) +
-                            " not recorded: " + recorded.Error().text.toUtf8());
+        [this, number = drawNumber, row, index](const Result<WinnerRecord::Written>& recorded) {
+            NoteWhereRecorded(recorded, "winner of draw " + QByteArray::number(number));
             emit WinnerMoved(row, index);
         });
+}
+
+// The operator hears, once, where the record went when the photo folder
+// took no more: on stderr with the path, and in the window.
+void DrawModel::NoteWhereRecorded(const Result<WinnerRecord::Written>& recorded, const QByteArray& what) {
+    if (!recorded.Ok()) {
+        SayOnStderr(what + " not recorded: " + recorded.Error().text.toUtf8());
+        return;
+    }
+    const WinnerRecord::Written& written = recorded.Value();
+    if (recordElsewhere || !WinnerRecord::IsFallback(written.path))
+        return;
+    recordElsewhere = true;
+    const QByteArray inFolder = photoFolder + WinnerRecord::kFileName;
+    SayOnStderr(written.folderFailure.isEmpty()
+                    ? "the winners go on in " + written.path + ", where they went when " + inFolder + " took no more"
+                    : inFolder + ": " + written.folderFailure + "; the winners are recorded in " + written.path);
+    emit RecordElsewhere(QFile::decodeName(written.path));
 }

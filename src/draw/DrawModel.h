@@ -88,14 +88,16 @@ public:
         // the folder, in order.
         std::vector<size_t> photosGone;
     };
-    // Goes on with the raffle recorded at recordPath: its winners become
-    // the winners, in its order, with the prizes they won, and each whose
-    // photo is a candidate stops being one (matched by the file name as the
-    // folder listing reads it); a winner whose photo is gone is a winner all
-    // the same. A void line voids the winner of its draw. Places taken count
-    // the winners not voided; a recorded prize the plan no longer has stays
-    // with its winners and takes no place. Draws are numbered on from the
-    // record's last, and winners go on into the same record.
+    // Goes on with the raffle recorded (its records read together): its
+    // winners become the winners, in its order, with the prizes they won,
+    // and each whose photo is a candidate stops being one (matched by the
+    // file name's bytes where the record holds them, else by the name as
+    // the folder listing reads it); a winner whose photo is gone is a
+    // winner all the same. A void line voids the winner of its draw. Places
+    // taken count the winners not voided; a recorded prize the plan no
+    // longer has stays with its winners and takes no place. Draws are
+    // numbered on from the highest recorded, and winners go on into the
+    // record at recordPath (WinnerRecord::GoesOnIn).
     Continuation ContinueFrom(const std::vector<RecordedWinner>& recorded, const QByteArray& recordPath);
     const std::vector<Entry>& Candidates() const { return candidates; }
     const std::vector<Winner>& Winners() const { return winners; }
@@ -145,6 +147,9 @@ signals:
     void WinnerMoved(int candidateRow, int winner);
     // Winners()[winner]'s void is in the record (or a restart's record had it).
     void WinnerVoided(int winner);
+    // The record goes on at path, not in the photo folder, which took no
+    // more: said once a run, at the first line that goes there.
+    void RecordElsewhere(const QString& path);
     // A failure for the operator to read.
     void FailureToReport(const QString& text);
 
@@ -169,6 +174,11 @@ private:
     void EndFlipping();
     void DecideWinner();
     void OpenRecordThread();
+    void NoteWhereRecorded(const Result<WinnerRecord::Written>& recorded, const QByteArray& what);
+    // Reports the failure of the photo of candidate index once for the
+    // whole run, and leaves the candidate out of the draws from now on.
+    void LeaveOut(int32_t index, const Failure& failure);
+    void LeaveOutOfCycle();
     int PlanIndexOf(const QString& prize) const;
 
     const QByteArray photoFolder;
@@ -197,6 +207,9 @@ private:
     OnDisplay lastShown;
     OnDisplay painted;
     QSet<QByteArray> reportedFiles;
+    QSet<QByteArray> leftOut;  // the file names of candidates whose photos cannot be read
+    std::vector<int32_t> leftOutRows;  // their rows, for the draw running
+    bool recordElsewhere = false;
 
     WinnerRecord record;
     // After the record: its destructor finishes the winners still being written.

@@ -4,6 +4,9 @@
 #include "WinnerRecord.h"
 #include "base/Gb18030.h"
 
+#include <QFile>
+#include <QSet>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -60,6 +63,33 @@ bool WholeButForLineEnd(const Line& record, bool sixColumns) {
     return QString::fromUtf8(fields[5]) == voided || Gb18030::Decode(fields[5]) == voided;
 }
 
+// How many of the line's fields it holds up to and with its check, when it
+// ends in a whole one; 0 otherwise. A spreadsheet program that saved every
+// line as wide as the widest may have added empty fields after the check.
+qsizetype FieldsToCheck(const Line& record) {
+    qsizetype fields = record.fields.size();
+    while (fields > WinnerRecord::kFieldsBeforeCheck + 1 && record.fields[fields - 1].trimmed().isEmpty())
+        --fields;
+    if (fields <= WinnerRecord::kFieldsBeforeCheck || !WinnerRecord::IsCheck(record.fields[fields - 1]))
+        return 0;
+    return fields;
+}
+
+// What is wrong with a line that ends in its check: it was written whole,
+// and only a person or a spreadsheet program can have spoilt it.
+const char* CheckedProblem(const Line& record, qsizetype toCheck) {
+    if (record.fault == Fault::OpenQuote)
+        return "unterminated quote";
+    // The six, and the file name's bytes where the line holds them.
+    if (toCheck > WinnerRecord::kFieldsBeforeCheck + 2)
+        return "too many fields";
+    if (DrawNumber(record.fields[1]) == 0)
+        return "bad draw number";
+    if (record.fields[3].isEmpty())
+        return "no file name";
+    return nullptr;
+}
+
 const char* Problem(const Line& record, bool sixColumns) {
     if (record.fault == Fault::CutShort && !WholeButForLineEnd(record, sixColumns))
         return "cut short";
@@ -76,6 +106,35 @@ const char* Problem(const Line& record, bool sixColumns) {
     return nullptr;
 }
 
+// What tells a line apart from every other of its record: a second line
+// alike is the same win or void written twice.
+QString LineKey(const RecordedWinner& line) {
+    return QString::number(line.draw) + u'/' + QString::number(line.Voids()) + u'/' +
+           (line.fileNameBytes.isEmpty() ? line.fileName : QString::fromLatin1(line.fileNameBytes.toHex()));
+}
+
+// The lines of earlier and later as one, each kept in its order, woven
+// together by draw number, earlier's line first at the same draw; a line of
+// later that earlier holds already is passed over.
+std::vector<RecordedWinner> Woven(std::vector<RecordedWinner> earlier, const std::vector<RecordedWinner>& later) {
+    QSet<QString> held;
+    for (const RecordedWinner& line : earlier)
+        held.insert(LineKey(line));
+    std::vector<RecordedWinner> woven;
+    woven.reserve(earlier.size() + later.size());
+    size_t e = 0;
+    for (const RecordedWinner& line : later) {
+        if (held.contains(LineKey(line)))
+            continue;
+        while (e < earlier.size() && earlier[e].draw <= line.draw)
+            woven.push_back(std::move(earlier[e++]));
+        woven.push_back(line);
+    }
+    while (e < earlier.size())
+        woven.push_back(std::move(earlier[e++]));
+    return woven;
+}
+
 // Undoes the writer's guard against formulas: the apostrophe it puts
 // before a field that would start one.
 QString WithoutFormulaGuard(const QString& text) {
@@ -90,6 +149,12 @@ bool RecordedWinner::Voids() const {
     return status.trimmed() == QString::fromUtf8(WinnerRecord::kVoided);
 }
 
+bool RecordedWinner::SamePhoto(const RecordedWinner& other) const {
+    if (!fileNameBytes.isEmpty() && !other.fileNameBytes.isEmpty())
+        return fileNameBytes == other.fileNameBytes;
+    return fileName == other.fileName;
+}
+
 int RecordReading::Standing() const {
     std::vector<const RecordedWinner*> standing;
     for (const RecordedWinner& line : winners) {
@@ -98,7 +163,7 @@ int RecordReading::Standing() const {
             continue;
         }
         const auto won = std::find_if(standing.rbegin(), standing.rend(), [&line](const RecordedWinner* win) {
-            return win->draw == line.draw && win->fileName == line.fileName;
+            return win->draw == line.draw && win->SamePhoto(line);
         });
         if (won != standing.rend())
             standing.erase(std::next(won).base());
@@ -116,6 +181,7 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
 
     RecordReading reading;
     bool first = true;
+    bool checked = false;  // a line with a check has come
     for (const Line& record : csv.Lines()) {
         if (record.Blank())
             continue;
@@ -123,8 +189,12 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
         first = false;
         if (header)
             continue;
-        const char* problem = Problem(record, sixColumns);
-        std::optional<QString> time, name, fileName, prize = QString(), status = QString();
+        const qsizetype toCheck = FieldsToCheck(record);
+        checked = checked || toCheck > 0;
+        const char* problem = toCheck > 0 ? CheckedProblem(record, toCheck)
+                              : checked   ? "cut short"
+                                          : Problem(record, sixColumns);
+        std::optional<QString> time, name, fileName, prize = QString(), status = QString(), bytes = QString();
         if (!problem) {
             const std::vector<std::optional<QString>> texts = csv.Texts(record, kNameField);
             time = texts[0];
@@ -134,7 +204,9 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
                 prize = texts[4];
             if (texts.size() > 5)
                 status = texts[5];
-            if (!time || !name || !fileName || !prize || !status)
+            if (toCheck == WinnerRecord::kFieldsBeforeCheck + 2)
+                bytes = texts[6];
+            if (!time || !name || !fileName || !prize || !status || !bytes)
                 problem = "not valid text";
         }
         if (problem) {
@@ -143,7 +215,8 @@ RecordReading RecordReader::Parse(const QByteArray& bytes) {
         }
         reading.winners.push_back({record.number, *time, DrawNumber(record.fields[1]), WithoutFormulaGuard(*name),
                                    WithoutFormulaGuard(*fileName), WithoutFormulaGuard(*prize),
-                                   WithoutFormulaGuard(*status)});
+                                   WithoutFormulaGuard(*status),
+                                   QByteArray::fromPercentEncoding(WithoutFormulaGuard(*bytes).toLatin1()), {}});
     }
     return reading;
 }
@@ -152,5 +225,24 @@ Result<RecordReading> RecordReader::Read(const QByteArray& path) {
     Result<QByteArray> bytes = SpreadsheetCsv::ReadFile(path);
     if (!bytes.Ok())
         return bytes.Error().code == ENOENT ? Result<RecordReading>(RecordReading()) : bytes.Error();
-    return Parse(bytes.Value());
+    RecordReading reading = Parse(bytes.Value());
+    for (RecordedWinner& winner : reading.winners)
+        winner.recordPath = path;
+    return reading;
+}
+
+RecordReading RecordReader::ReadTogether(const std::vector<QByteArray>& paths) {
+    RecordReading together;
+    for (const QByteArray& path : paths) {
+        const QString where = QFile::decodeName(path) + QStringLiteral(": ");
+        const Result<RecordReading> read = Read(path);
+        if (!read.Ok()) {
+            together.skipped << where + QStringLiteral("file unreadable: ") + read.Error().text;
+            continue;
+        }
+        for (const QString& line : read.Value().skipped)
+            together.skipped << where + line;
+        together.winners = Woven(std::move(together.winners), read.Value().winners);
+    }
+    return together;
 }

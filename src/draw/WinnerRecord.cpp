@@ -1,16 +1,19 @@
 #include "WinnerRecord.h"
 
+#include "RecordReader.h"
 #include "SpreadsheetCsv.h"
 #include "base/FileDescriptor.h"
 #include "base/Gb18030.h"
 #include "desktop/FolderListing.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -238,11 +241,12 @@ QByteArray WinnerRecord::FallbackPath() const {
            "-" + kFileName;
 }
 
-QByteArray WinnerRecord::Existing(const QByteArray& photoFolder) {
+std::vector<QByteArray> WinnerRecord::Existing(const QByteArray& photoFolder) {
+    std::vector<QByteArray> records;
     struct stat st;
     const QByteArray inFolder = photoFolder + kFileName;
     if (stat(inFolder.constData(), &st) == 0)
-        return inFolder;
+        records.push_back(inFolder);
     // <folder>-<yyyy-MM-dd>-winners.csv: the latest date is the last
     // evening. Records set aside carry more after "winners" and do not match.
     const QByteArray prefix = FallbackPrefix(photoFolder);
@@ -261,7 +265,33 @@ QByteArray WinnerRecord::Existing(const QByteArray& photoFolder) {
             newest = FallbackFolder() + name;
         }
     }
-    return newest;
+    if (!newest.isEmpty())
+        records.push_back(newest);
+    return records;
+}
+
+bool WinnerRecord::IsFallback(const QByteArray& path) {
+    return path.startsWith(FallbackFolder());
+}
+
+QByteArray WinnerRecord::GoesOnIn(const QByteArray& photoFolder, const std::vector<RecordedWinner>& recorded) {
+    for (const RecordedWinner& line : recorded)
+        if (IsFallback(line.recordPath))
+            return line.recordPath;
+    return photoFolder + kFileName;
+}
+
+QString WinnerRecord::CheckOf(const QStringList& fields) {
+    const QByteArray hash = QCryptographicHash::hash(fields.join(u'\x1f').toUtf8(), QCryptographicHash::Sha1);
+    return u'#' + QString::fromLatin1(hash.left(4).toHex());
+}
+
+bool WinnerRecord::IsCheck(const QByteArray& field) {
+    if (field.size() != 9 || field[0] != '#')
+        return false;
+    return std::all_of(field.begin() + 1, field.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
 }
 
 void WinnerRecord::ContinueIn(const QByteArray& path) {
@@ -269,17 +299,23 @@ void WinnerRecord::ContinueIn(const QByteArray& path) {
         fallbackPath = path;
 }
 
-Result<void> WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName, const QString& prize,
-                                  const QString& status) {
-    const QString line = Timestamp(QDateTime::currentDateTime()) + u',' + QString::number(drawNumber) + u',' +
-                         TextField(name) + u',' + TextField(FolderListing::DecodeName(fileName)) + u',' +
-                         TextField(prize) + u',' + TextField(status);
+Result<WinnerRecord::Written> WinnerRecord::Append(int drawNumber, const QString& name, const QByteArray& fileName,
+                                                   const QString& prize, const QString& status) {
+    QStringList fields = {QString::number(drawNumber), name, FolderListing::DecodeName(fileName), prize, status};
+    // Two files whose names differ in bytes that are no UTF-8 may read as
+    // the same text: the record keeps the bytes too.
+    if (!IsValidUtf8(fileName))
+        fields << QString::fromLatin1(fileName.toPercentEncoding());
+    QString line = Timestamp(QDateTime::currentDateTime());
+    for (const QString& field : fields)
+        line += u',' + TextField(field);
+    line += u',' + CheckOf(fields);
     if (fallbackPath.isEmpty()) {
         const QByteArray path = photoFolder + kFileName;
         photoFolderError = AppendLine(path, line);
         if (photoFolderError.isEmpty()) {
             lastPath = path;
-            return {};
+            return Written{path, {}};
         }
         // Once fallen back, the rest of the evening goes there too: one
         // record, not two halves.
@@ -290,7 +326,7 @@ Result<void> WinnerRecord::Append(int drawNumber, const QString& name, const QBy
         fallbackError = AppendLine(fallbackPath, line);
     if (fallbackError.isEmpty()) {
         lastPath = fallbackPath;
-        return {};
+        return Written{fallbackPath, photoFolderError};
     }
     return Failure{QFile::decodeName(photoFolder + kFileName + ": " + photoFolderError + "; " + fallbackPath + ": " +
                                      fallbackError)};

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -36,19 +35,26 @@ PhotoFile::Contents PhotoFile::Read(const QByteArray& path) {
 
     // Without O_NONBLOCK, opening a FIFO waits for a writer forever.
     const FileDescriptor file(open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!file.IsOpen())
-        return CannotOpen(path, QString::fromLocal8Bit(strerror(errno)));
+    if (!file.IsOpen()) {
+        const int error = errno;
+        Contents contents = CannotOpen(path, QString::fromLocal8Bit(strerror(error)));
+        struct stat entry;
+        contents.gone = error == ENOENT && lstat(path.constData(), &entry) != 0 && errno == ENOENT;
+        return contents;
+    }
     struct stat st;
     if (fstat(file.Get(), &st) != 0)
         return CannotOpen(path, QString::fromLocal8Bit(strerror(errno)));
     // A device, FIFO or socket has no "whole file" to read: /dev/zero never ends.
     if (!S_ISREG(st.st_mode))
         return CannotOpen(path, QStringLiteral("Not a regular file"));
+    // Refused before any memory is taken for it: a sparse file of gigabytes
+    // named .JPG would otherwise be read whole, on every thread that meets it.
+    if (st.st_size > kLargestPhotoBytes)
+        return CannotOpen(path, QStringLiteral("Too large to be a photo"));
 
     Contents contents;
     const QString outOfMemory = QStringLiteral("Out of memory while expanding memory stream");
-    if (st.st_size > qint64(std::numeric_limits<qsizetype>::max() / 2))
-        return Failed(outOfMemory);
     try {
         contents.data.resize(qsizetype(st.st_size));
     } catch (const std::bad_alloc&) {

@@ -112,9 +112,13 @@ PhotoSource::Cancel PhotoLoader::Load(const QByteArray& path, Delivery done) {
     return [cancelled] { *cancelled = true; };
 }
 
-ReadyPhotoStore::Key PhotoLoader::KeyFor(const QByteArray& path, const FileIdentity& identity,
-                                         const PhotoCache::Request& request) {
-    return {path, identity, request.box, request.deviceBox, request.quantizeColour};
+std::optional<ReadyPhotoStore::Key> PhotoLoader::KeyFor(const QByteArray& path, const FileIdentity& identity,
+                                                        const PhotoCache::Request& request) {
+    std::optional<QByteArray> sample = ReadyPhotoStore::SampleOf(path, identity);
+    if (!sample)
+        return std::nullopt;
+    return ReadyPhotoStore::Key{path,          identity, request.box, request.deviceBox, request.quantizeColour,
+                                std::move(*sample)};
 }
 
 LoadOutcome PhotoLoader::LoadPhoto(const QByteArray& path, const PhotoCache::Request& request, PhotoCache* kept,
@@ -130,8 +134,10 @@ LoadOutcome PhotoLoader::LoadPhoto(const QByteArray& path, const PhotoCache::Req
         if (std::optional<LoadOutcome> outcome = kept->Find(path, *identity, request))
             return *outcome;
     }
-    if (store) {
-        if (auto photo = store->Find(KeyFor(path, *identity, request))) {
+    const std::optional<ReadyPhotoStore::Key> key =
+        store && store->On() ? KeyFor(path, *identity, request) : std::nullopt;
+    if (key) {
+        if (auto photo = store->Find(*key)) {
             LoadOutcome outcome{LoadOutcome::Kind::Ready, std::move(photo), {}};
             if (kept)
                 kept->Keep(path, *identity, request, outcome);
@@ -141,24 +147,25 @@ LoadOutcome PhotoLoader::LoadPhoto(const QByteArray& path, const PhotoCache::Req
     LoadOutcome outcome = MakeReady(path, request);
     if (outcome.photo && kept)
         kept->Keep(path, *identity, request, outcome);
-    if (outcome.kind == LoadOutcome::Kind::Ready && store)
-        store->Keep(KeyFor(path, *identity, request), *outcome.photo);
+    if (outcome.kind == LoadOutcome::Kind::Ready && key)
+        store->Keep(*key, *outcome.photo);
     return outcome;
 }
 
 void PhotoLoader::Prepare(const QByteArray& path, const PhotoCache::Request& request, ReadyPhotoStore& store) {
     const std::optional<FileIdentity> identity = FileIdentity::Of(path);
-    if (!identity || store.Has(KeyFor(path, *identity, request)))
+    const std::optional<ReadyPhotoStore::Key> key = identity ? KeyFor(path, *identity, request) : std::nullopt;
+    if (!key || store.Has(*key))
         return;
     const LoadOutcome outcome = MakeReady(path, request);
     if (outcome.kind == LoadOutcome::Kind::Ready)
-        store.Keep(KeyFor(path, *identity, request), *outcome.photo);
+        store.Keep(*key, *outcome.photo);
 }
 
 LoadOutcome PhotoLoader::MakeReady(const QByteArray& path, const PhotoCache::Request& request) {
     const PhotoFile::Contents file = PhotoFile::Read(path);
     if (!file.failure.isEmpty())
-        return LoadOutcome::Ending({file.failure});
+        return file.gone ? LoadOutcome::Ending({file.failure}) : LoadOutcome::PassingOver({file.failure});
     JpegDecoder jpeg(file.data);
     // An empty file has no header, and fails in the decode instead.
     if (!file.data.isEmpty()) {

@@ -63,8 +63,10 @@ private:
     static constexpr std::chrono::milliseconds kQuietBeforePreparing{1000};
 
     static LoadOutcome MakeReady(const QByteArray& path, const PhotoCache::Request& request);
-    static ReadyPhotoStore::Key KeyFor(const QByteArray& path, const FileIdentity& identity,
-                                       const PhotoCache::Request& request);
+    // Reads the photo's head and tail for the key; nothing when the photo
+    // is no regular file or changed since identity.
+    static std::optional<ReadyPhotoStore::Key> KeyFor(const QByteArray& path, const FileIdentity& identity,
+                                                      const PhotoCache::Request& request);
     bool MakePool();
     void PrepareNext();
 

@@ -3,8 +3,10 @@
 #include "ReadyPhoto.h"
 #include "desktop/LayoutScale.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPen>
 #include <QScreen>
 
 #include <cmath>
@@ -86,4 +88,24 @@ void PhotoView::Draw(QPainter& painter) {
     // never blended.
     if (!photo->image.isNull() && !dest.isEmpty())
         painter.drawImage(dest, photo->image);
+    if (photo->image.isNull() && !photo->card.isEmpty())
+        DrawCard(painter, photo->card);
+}
+
+// The name on a card in a frame, as large as fits the box up to a fifth of
+// its height.
+void PhotoView::DrawCard(QPainter& painter, const QString& name) {
+    const QRect inner = rect().adjusted(width() / 16, height() / 16, -width() / 16, -height() / 16);
+    painter.setPen(QPen(palette().color(QPalette::WindowText), qMax(1, width() / 100)));
+    painter.drawRect(inner);
+    QFont font = this->font();
+    int pixels = qMax(6, height() / 5);
+    font.setPixelSize(pixels);
+    const int room = inner.width() * 9 / 10;
+    if (const int advance = QFontMetrics(font).horizontalAdvance(name); advance > room)
+        font.setPixelSize(pixels = qMax(6, pixels * room / advance));
+    while (pixels > 6 && QFontMetrics(font).horizontalAdvance(name) > room)
+        font.setPixelSize(--pixels);
+    painter.setFont(font);
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, name);
 }

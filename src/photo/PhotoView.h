@@ -48,6 +48,7 @@ protected:
 
 private:
     void Draw(QPainter& painter);
+    void DrawCard(QPainter& painter, const QString& name);
     void NoteDeviceSize();
 
     const QSize boxSize;

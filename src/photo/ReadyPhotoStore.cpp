@@ -4,6 +4,9 @@
 #include "base/FileDescriptor.h"
 #include "base/TaskPool.h"
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -15,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <vector>
@@ -24,7 +26,7 @@ namespace {
 
 // A file: this header, the pixels row by row, and the mark again, so that
 // a file cut short or filled with zeros by a crash is told at once.
-constexpr char kMark[8] = {'R', 'E', 'A', 'D', 'Y', 'P', 'X', '1'};
+constexpr char kMark[8] = {'R', 'E', 'A', 'D', 'Y', 'P', 'X', '2'};
 struct Header {
     char mark[8];
     qint32 width;
@@ -33,9 +35,32 @@ struct Header {
     qint32 naturalWidth;
     qint32 naturalHeight;
     qint32 stretch;
-    char reserved[32];
+    char key[20];  // the digest of the key the picture was made for
+    char reserved[4];
+    quint64 pixelsHash;  // XXH3 of the pixels
 };
 static_assert(sizeof(Header) == 64, "the pixels start 64 bytes in, aligned for any row");
+
+quint64 PixelsHash(const void* pixels, size_t bytes) {
+    return XXH3_64bits(pixels, bytes);
+}
+
+// Reads size bytes at offset whole; false when fewer came (the file was
+// cut short meanwhile) or the read failed.
+bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
+    char* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = pread(fd, at, size, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= size_t(got);
+        offset += got;
+    }
+    return true;
+}
 
 qint64 FileBytes(const Header& header) {
     return qint64(sizeof(Header)) + qint64(header.bytesPerLine) * header.height + qint64(sizeof kMark);
@@ -103,14 +128,36 @@ qint64 ReadyPhotoStore::DiskFree(const QString& path) {
     return qint64(disk.f_bavail) * qint64(disk.f_frsize);
 }
 
-QString ReadyPhotoStore::FileFor(const Key& key) const {
+QByteArray ReadyPhotoStore::Digest(const Key& key) {
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(key.path);
     const qint64 numbers[] = {qint64(key.identity.device), qint64(key.identity.inode), qint64(key.identity.size),
-                              key.identity.modifiedNs, key.box.width(), key.box.height(), key.deviceBox.width(),
-                              key.deviceBox.height(), key.quantizeColour};
+                              key.identity.modifiedNs, key.identity.changedNs, key.box.width(), key.box.height(),
+                              key.deviceBox.width(), key.deviceBox.height(), key.quantizeColour};
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(numbers), sizeof numbers));
-    return folder + u'/' + QString::fromLatin1(hash.result().toHex()) + QStringLiteral(".px");
+    hash.addData(key.sample);
+    return hash.result();
+}
+
+QString ReadyPhotoStore::FileFor(const Key& key) const {
+    return folder + u'/' + QString::fromLatin1(Digest(key).toHex()) + QStringLiteral(".px");
+}
+
+std::optional<QByteArray> ReadyPhotoStore::SampleOf(const QByteArray& path, const FileIdentity& identity) {
+    const FileDescriptor fd(open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat st;
+    if (!fd.IsOpen() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || FileIdentity::From(st) != identity)
+        return std::nullopt;
+    const qint64 head = std::min<qint64>(st.st_size, kSampleBytes);
+    const qint64 tail = std::min<qint64>(st.st_size - head, kSampleBytes);
+    QByteArray bytes(head + tail, Qt::Uninitialized);
+    if (!ReadAllAt(fd.Get(), bytes.data(), size_t(head), 0) ||
+        !ReadAllAt(fd.Get(), bytes.data() + head, size_t(tail), off_t(st.st_size - tail)))
+        return std::nullopt;
+    const XXH128_hash_t hash = XXH3_128bits(bytes.constData(), size_t(bytes.size()));
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, hash);
+    return QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest);
 }
 
 bool ReadyPhotoStore::Keeps(const Key& key, const ReadyPhoto& photo) {
@@ -128,42 +175,38 @@ bool ReadyPhotoStore::Has(const Key& key) const {
 std::shared_ptr<const ReadyPhoto> ReadyPhotoStore::Find(const Key& key) {
     if (!on)
         return nullptr;
-    const QByteArray file = QFile::encodeName(FileFor(key));
-    FileDescriptor fd(open(file.constData(), O_RDONLY | O_CLOEXEC));
+    const QByteArray digest = Digest(key);
+    const QByteArray file = QFile::encodeName(folder + u'/' + QString::fromLatin1(digest.toHex()) + QStringLiteral(".px"));
+    // Not blocking: a FIFO in the file's place would hold a decode thread,
+    // and the window's close with it, for good.
+    FileDescriptor fd(open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd.IsOpen())
         return nullptr;
     struct stat st;
     Header header;
     const bool whole = fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
-                       pread(fd.Get(), &header, sizeof header, 0) == ssize_t(sizeof header) &&
-                       memcmp(header.mark, kMark, sizeof kMark) == 0 && header.width == key.deviceBox.width() &&
-                       header.height == key.deviceBox.height() && header.bytesPerLine >= header.width * 4 &&
-                       st.st_size == FileBytes(header);
-    if (!whole) {
-        unlink(file.constData());
+                       ReadAllAt(fd.Get(), &header, sizeof header, 0) &&
+                       memcmp(header.mark, kMark, sizeof kMark) == 0 &&
+                       memcmp(header.key, digest.constData(), sizeof header.key) == 0 &&
+                       header.width == key.deviceBox.width() && header.height == key.deviceBox.height() &&
+                       header.bytesPerLine >= header.width * 4 && st.st_size == FileBytes(header);
+    // Read, not mapped: a file another program cuts short while it is
+    // read gives fewer bytes here, where a mapping would end the program
+    // with SIGBUS. Read in here, off the window thread, into memory of the
+    // program's own, so that the paint meets no page fault.
+    const size_t pixelBytes = whole ? size_t(header.bytesPerLine) * size_t(header.height) : 0;
+    uchar* pixels = whole ? static_cast<uchar*>(malloc(pixelBytes)) : nullptr;
+    char mark[sizeof kMark];
+    const bool read = pixels && ReadAllAt(fd.Get(), pixels, pixelBytes, sizeof(Header)) &&
+                      ReadAllAt(fd.Get(), mark, sizeof mark, off_t(sizeof(Header) + pixelBytes)) &&
+                      memcmp(mark, kMark, sizeof kMark) == 0 && PixelsHash(pixels, pixelBytes) == header.pixelsHash;
+    if (!read) {
+        free(pixels);
+        // Not what its name says, or not whole: made anew at the next showing.
+        if (!whole || pixels)
+            unlink(file.constData());
         return nullptr;
     }
-    // Read in here, off the window thread, so that the paint meets no page
-    // fault. The pixels are copied out of the file's mapping into memory of
-    // the program's own: the paint copies them on into the window's buffer,
-    // and out of a file's mapping that copy took several times as long (at
-    // 3840 x 2160, 1.4 ms against 0.18 ms, and up to 6 ms). The copy is the
-    // program's own: pixels that read() put in its memory were as slow to
-    // paint the first time (up to 12 ms).
-    void* address = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.Get(), 0);
-    if (address == MAP_FAILED)
-        return nullptr;
-    const uchar* bytes = static_cast<const uchar*>(address);
-    const bool marked = memcmp(bytes + st.st_size - sizeof kMark, kMark, sizeof kMark) == 0;
-    const size_t pixelBytes = size_t(header.bytesPerLine) * size_t(header.height);
-    uchar* pixels = marked ? static_cast<uchar*>(malloc(pixelBytes)) : nullptr;
-    if (pixels)
-        memcpy(pixels, bytes + sizeof(Header), pixelBytes);
-    munmap(address, size_t(st.st_size));
-    if (!marked)
-        unlink(file.constData());
-    if (!pixels)
-        return nullptr;
     // The most recently shown are the last to go.
     futimens(fd.Get(), nullptr);
     auto photo = std::make_shared<ReadyPhoto>();
@@ -202,7 +245,9 @@ bool ReadyPhotoStore::Keep(const Key& key, const ReadyPhoto& photo) {
     }
     const QString name = FileFor(key);
     const QByteArray part = QFile::encodeName(name + QStringLiteral(".part%1").arg(quintptr(&photo), 0, 16));
-    FileDescriptor fd(open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    // Not blocking, like every open here: a FIFO put under the name would
+    // wait for a reader.
+    FileDescriptor fd(open(part.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0600));
     if (!fd.IsOpen()) {
         TurnOff(QString::fromLocal8Bit(strerror(errno)));
         return false;
@@ -215,6 +260,9 @@ bool ReadyPhotoStore::Keep(const Key& key, const ReadyPhoto& photo) {
     header.naturalWidth = photo.naturalSize.width();
     header.naturalHeight = photo.naturalSize.height();
     header.stretch = photo.stretch;
+    const QByteArray digest = Digest(key);
+    memcpy(header.key, digest.constData(), sizeof header.key);
+    header.pixelsHash = PixelsHash(photo.image.constBits(), size_t(photo.image.sizeInBytes()));
     const bool written = WriteAll(fd.Get(), &header, sizeof header) &&
                          WriteAll(fd.Get(), photo.image.constBits(), size_t(photo.image.sizeInBytes())) &&
                          WriteAll(fd.Get(), kMark, sizeof kMark);

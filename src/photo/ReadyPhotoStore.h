@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 struct ReadyPhoto;
 
@@ -17,11 +18,16 @@ struct ReadyPhoto;
 // and the next start, one file each, so that a party of hundreds is not
 // decoded again at every cycle: a file holds the picture's pixels as the
 // box paints them, and is read into memory when the photo is shown, so
-// that it costs no decode and no resize. A file is named after the photo's
-// path, its identity (inode, size, modification time) and the box it was
-// made for, so that a changed photo or another box never finds the old
-// one. Only stretched photos in 32-bit colour are kept: the small ones cost
-// nothing to make.
+// that it costs no decode and no resize. A file is named after its key:
+// the photo's path, its identity (inode, size, modification and change
+// time), a hash of its first and last 64 KiB, and the box it was made for,
+// so that a changed photo or another box never finds the old one, even a
+// photo copied over with its size and times kept. The file also carries
+// its key and a hash of its pixels, and a read checks both: a file that
+// is not what its name says (another photo's kept file renamed over it,
+// its pixels overwritten, cut short while read, a FIFO or a device in its
+// place) is a miss, and goes. Only stretched photos in 32-bit colour are
+// kept: the small ones cost nothing to make.
 //
 // The folder is bounded: past its budget the least recently shown files go.
 // It also leaves room on its disk for everything else there, the raffle's
@@ -41,7 +47,15 @@ public:
         QSize box;        // the box in its own pixels: decides the fit
         QSize deviceBox;  // the size of the picture
         bool quantizeColour = false;
+        QByteArray sample;  // SampleOf the photo
     };
+
+    // How much of the photo's head and of its tail the sample hashes.
+    static constexpr qint64 kSampleBytes = 64 * 1024;
+    // A hash of the first and last kSampleBytes of the photo at path, when
+    // it is a regular file that still has identity; nothing otherwise.
+    // Never blocks on a FIFO in the photo's place.
+    static std::optional<QByteArray> SampleOf(const QByteArray& path, const FileIdentity& identity);
 
     static constexpr qint64 kBudgetBytes = qint64(4) << 30;
     // What the store leaves free on its disk.
@@ -62,7 +76,8 @@ public:
     static QString DefaultFolder();
 
     // The picture kept for key, its pixels read from the file; null when
-    // none is kept, or the file is damaged (then it goes).
+    // none is kept, or the file is not the picture kept for key, whole
+    // (then it goes).
     std::shared_ptr<const ReadyPhoto> Find(const Key& key);
     // Whether a picture is kept for key, without reading it.
     bool Has(const Key& key) const;
@@ -77,6 +92,8 @@ public:
     QString FileFor(const Key& key) const;
 
 private:
+    // SHA-1 of the key: the file's name, and its header's check.
+    static QByteArray Digest(const Key& key);
     void TurnOff(const QString& why);
     // Takes the oldest files away until the folder is within its budget
     // and at least shortBy bytes under what it holds, and forgets

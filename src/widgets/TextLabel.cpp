@@ -11,6 +11,16 @@ TextLabel::TextLabel(QWidget* parent, const QString& text, const QFont& font, co
     setFocusPolicy(Qt::NoFocus);
 }
 
+void TextLabel::SetText(const QString& shown) {
+    text = shown;
+    update();
+}
+
+void TextLabel::SetElidedInTheMiddle(bool on) {
+    elided = on;
+    update();
+}
+
 void TextLabel::SetTextColor(const QColor& colour) {
     textColor = colour;
     update();
@@ -31,7 +41,7 @@ void TextLabel::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Button));
     painter.setPen(textColor.isValid() ? textColor : palette().color(QPalette::WindowText));
     const int flags = Qt::TextSingleLine | (centered ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-    painter.drawText(rect(), flags, text);
+    painter.drawText(rect(), flags, elided ? fontMetrics().elidedText(text, Qt::ElideMiddle, width()) : text);
 }
 
 void TextLabel::mousePressEvent(QMouseEvent* event) {

@@ -12,8 +12,11 @@ public:
     TextLabel(QWidget* parent, const QString& text, const QFont& font, const QRect& bounds);
 
     QString Text() const { return text; }
+    void SetText(const QString& shown);
     void SetTextColor(const QColor& colour);
     void SetCentered(bool on);
+    // A text wider than the label loses its middle to "…" (a long path).
+    void SetElidedInTheMiddle(bool on);
     void SizeToText();
 
 signals:
@@ -28,5 +31,6 @@ private:
     QString text;
     QColor textColor;
     bool centered = false;
+    bool elided = false;
     bool pressed = false;
 };

@@ -78,6 +78,12 @@ void RaffleWindow::ConnectModel() {
         BackToStart();
     });
     connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
+    // Not a box: it may come in the middle of a draw, before the room.
+    connect(model.get(), &DrawModel::RecordElsewhere, this, [this](const QString& path) {
+        recordNotice->SetText(RecordElsewhereText(path));
+        recordNotice->setToolTip(path);
+        recordNotice->show();
+    });
     if (loader) {
         const auto fit = [this](QSize deviceSize) {
             loader->FitTo(QSize(photoBox->Width(), photoBox->Height()), deviceSize, DrawModel::StretchesOverBox);
@@ -112,6 +118,10 @@ QString RaffleWindow::PrizeText(const Prize& prize, int taken) {
 
 QString RaffleWindow::PrizeAndPlaces(const Prize& prize, int taken) {
     return QStringLiteral("%1 %2/%3").arg(prize.name).arg(taken).arg(prize.places);
+}
+
+QString RaffleWindow::RecordElsewhereText(const QString& path) {
+    return QStringLiteral("中奖记录改存在 %1").arg(path);
 }
 
 QString RaffleWindow::AllPrizesDrawnText() {
@@ -159,6 +169,11 @@ void RaffleWindow::LoadLayout() {
     prizeBand = Place(new FittingLabel(this, greeting, QRect(189, 91, 311, 35)));
     prizeBand->SetTextColor(red);
     prizeBand->hide();
+    recordNotice = Place(new TextLabel(this, QString(), windowFont, QRect(189, 374, 310, 14)));
+    recordNotice->SetTextColor(red);
+    recordNotice->SetCentered(true);
+    recordNotice->SetElidedInTheMiddle(true);
+    recordNotice->hide();
 
     // Both columns carry the form designer's default caption of its first
     // panel ("Panel" and its number); their children always cover it.
@@ -246,13 +261,37 @@ void RaffleWindow::PrepareCaptions() {
 }
 
 void RaffleWindow::ListCandidates() {
+    std::vector<QByteArray> fileNames;
+    FolderListing::ForEachPhoto(photoFolder, [&](const QByteArray& fileName) { fileNames.push_back(fileName); });
+    const QStringList names = EntryNames(fileNames);
     std::vector<QByteArray> paths;
-    FolderListing::ForEachPhoto(photoFolder, [&](const QByteArray& fileName) {
-        model->AddCandidate({FolderListing::EntryText(fileName), fileName});
-        paths.push_back(photoFolder + fileName);
-    });
+    for (size_t i = 0; i < fileNames.size(); ++i) {
+        model->AddCandidate({names[qsizetype(i)], fileNames[i]});
+        paths.push_back(photoFolder + fileNames[i]);
+    }
     if (loader)
         loader->PrepareAhead(std::move(paths));
+}
+
+// Two files are two people, even where their names read as the same text
+// (bytes that are valid in no encoding read as the same replacement
+// character): each such name gets a number after it, in the order of the
+// files' names as bytes, the same at every start.
+QStringList RaffleWindow::EntryNames(const std::vector<QByteArray>& fileNames) {
+    QStringList names;
+    QHash<QString, std::vector<size_t>> alike;
+    for (size_t i = 0; i < fileNames.size(); ++i) {
+        names << FolderListing::EntryText(fileNames[i]);
+        alike[names.back()].push_back(i);
+    }
+    for (std::vector<size_t>& files : alike) {
+        if (files.size() < 2)
+            continue;
+        std::sort(files.begin(), files.end(), [&](size_t a, size_t b) { return fileNames[a] < fileNames[b]; });
+        for (size_t k = 0; k < files.size(); ++k)
+            names[qsizetype(files[k])] += QStringLiteral(" #%1").arg(k + 1);
+    }
+    return names;
 }
 
 void RaffleWindow::UsePlan(PrizePlan plan) {

@@ -58,7 +58,14 @@ public:
     TextLabel* credits = nullptr;
     TextLabel* makerLink = nullptr;
     FittingLabel* prizeBand = nullptr;
+    // Under the button, once the record has gone elsewhere than the photo
+    // folder: where it is.
+    TextLabel* recordNotice = nullptr;
     void ListCandidates();
+    // The names the candidate list shows for the photo files fileNames: each
+    // file's name less its extension, and a number after names that would
+    // look the same.
+    static QStringList EntryNames(const std::vector<QByteArray>& fileNames);
     void StartOrStop();
     void OpenMakerLink();
 
@@ -109,6 +116,7 @@ public:
     // have one.
     static QString NoPrizeHeading();
     static QString VoidAction();
+    static QString RecordElsewhereText(const QString& path);
 
     // Where the window's outer frame goes on a desktop of the given size.
     static QPoint CentredPosition(const QSize& desktop, const QSize& outer);

@@ -291,7 +291,7 @@ void ContinueTest::planChangesAreSaid() {
 
     RaffleWindow form(folder.Path());
     form.UsePlan(PrizePlan::Read(folder.Path()).Value());
-    const QByteArray path = WinnerRecord::Existing(folder.Path());
+    const QByteArray path = folder.Path() + "winners.csv";
     form.ContinueFrom(RecordReader::Read(path).Value().winners, path);
     QCOMPARE(PlanChanges::Between(form.Model().Winners(), form.Model().Plan()), said);
     QCOMPARE(Rows(form.winnerList), winners);

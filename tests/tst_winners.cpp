@@ -40,6 +40,7 @@ private slots:
     void prizeAndStatusAppended();
     void fallsBackToTheStateFolder_data();
     void fallsBackToTheStateFolder();
+    void anotherFolderOfTheSameNameKeepsItsOwnFallback();
     void failingBothPlacesSaysSoInOneLine();
     void fieldsSurviveACsvReader_data();
     void fieldsSurviveACsvReader();
@@ -124,14 +125,8 @@ Rows Records(const QByteArray& path) {
     return ReadCsv(text).value_or(Rows{});
 }
 
-QString FolderName(const TestFolder& folder) {
-    const QString path = QFile::decodeName(folder.Path());
-    return path.section(u'/', -2, -2);
-}
-
-QByteArray FallbackPath(const QTemporaryDir& stateHome, const TestFolder& folder) {
-    return QFile::encodeName(stateHome.filePath(QStringLiteral("state/photo-raffle/%1-%2-winners.csv")
-                                                    .arg(FolderName(folder), QDate::currentDate().toString(Qt::ISODate))));
+QByteArray FallbackPath(const TestFolder& folder) {
+    return WinnerRecord::FallbackPath(folder.Path(), QDate::currentDate());
 }
 
 // Takes write access to path away from this thread while it lives: its
@@ -405,7 +400,7 @@ void WinnersTest::fallsBackToTheStateFolder() {
     // Writable again, but one evening stays in one record.
     QVERIFY(record.Append(2, QStringLiteral("乙"), "乙.JPG"));
 
-    const QByteArray fallback = FallbackPath(*stateHome, folder);
+    const QByteArray fallback = FallbackPath(folder);
     QCOMPARE(record.Path(), fallback);
     QCOMPARE(Names(Records(fallback)), QStringList({QStringLiteral("甲"), QStringLiteral("乙")}));
     const QFileInfo inPhotoFolder(QFile::decodeName(folder.Path() + "winners.csv"));
@@ -424,6 +419,29 @@ void WinnersTest::fallsBackToTheStateFolder() {
         QCOMPARE(stat(QFile::encodeName(stateHome->filePath(created)).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0700));
     }
+}
+
+// Every party's folder may be called "photos": a restart on one never takes
+// another's winners for its own, also where it has a record of its own.
+void WinnersTest::anotherFolderOfTheSameNameKeepsItsOwnFallback() {
+    TestFolder lastYear;
+    TestFolder thisYear;
+    for (const TestFolder* parent : {&lastYear, &thisYear})
+        parent->Folder("photos");
+    const QByteArray lastYearsPhotos = lastYear.Path() + "photos/";
+    const QByteArray thisYearsPhotos = thisYear.Path() + "photos/";
+    {
+        const WithoutWriteAccess readOnly(lastYearsPhotos);
+        WinnerRecord record(lastYearsPhotos);
+        QVERIFY(record.Append(1, QStringLiteral("甲"), "甲.JPG"));
+        QVERIFY(WinnerRecord::IsFallback(record.Path()));
+    }
+    QCOMPARE(WinnerRecord::Existing(thisYearsPhotos), std::vector<QByteArray>{});
+    WinnerRecord record(thisYearsPhotos);
+    QVERIFY(record.Append(1, QStringLiteral("乙"), "乙.JPG"));
+    QCOMPARE(WinnerRecord::Existing(thisYearsPhotos), std::vector<QByteArray>{thisYearsPhotos + "winners.csv"});
+    QCOMPARE(WinnerRecord::Existing(lastYearsPhotos),
+             std::vector<QByteArray>{WinnerRecord::FallbackPath(lastYearsPhotos, QDate::currentDate())});
 }
 
 void WinnersTest::failingBothPlacesSaysSoInOneLine() {

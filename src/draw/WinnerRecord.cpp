@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -225,40 +227,56 @@ QByteArray WinnerRecord::FallbackFolder() {
     return state + "/photo-raffle/";
 }
 
-QByteArray WinnerRecord::FallbackPrefix(const QByteArray& photoFolder) {
-    // The photo folder's own name, so that the file says whose evening it was.
+// The photo folder's own name, so that the file says whose evening it was.
+QByteArray WinnerRecord::FolderName(const QByteArray& photoFolder) {
     QByteArray folderName = photoFolder;
     while (folderName.endsWith('/'))
         folderName.chop(1);
-    folderName = folderName.mid(folderName.lastIndexOf('/') + 1);
-    if (!folderName.isEmpty())
-        folderName += '-';
-    return folderName;
+    return folderName.mid(folderName.lastIndexOf('/') + 1);
 }
 
-QByteArray WinnerRecord::FallbackPath() const {
-    return FallbackFolder() + FallbackPrefix(photoFolder) + QDate::currentDate().toString(Qt::ISODate).toUtf8() +
-           "-" + kFileName;
+// The name alone is not the folder: every party's folder may be called
+// "photos". A short code of the folder's whole path tells them apart, so
+// that a restart never takes another folder's winners for its own.
+QByteArray WinnerRecord::FallbackPrefix(const QByteArray& photoFolder) {
+    char resolved[PATH_MAX];
+    const QByteArray path = realpath(photoFolder.constData(), resolved) ? QByteArray(resolved) : photoFolder;
+    const QByteArray code = QCryptographicHash::hash(path, QCryptographicHash::Sha1).left(4).toHex();
+    const QByteArray name = FolderName(photoFolder);
+    return (name.isEmpty() ? name : name + '-') + code + '-';
+}
+
+QByteArray WinnerRecord::FallbackPath(const QByteArray& photoFolder, QDate day) {
+    return FallbackFolder() + FallbackPrefix(photoFolder) + day.toString(Qt::ISODate).toUtf8() + "-" + kFileName;
 }
 
 std::vector<QByteArray> WinnerRecord::Existing(const QByteArray& photoFolder) {
     std::vector<QByteArray> records;
     struct stat st;
     const QByteArray inFolder = photoFolder + kFileName;
-    if (stat(inFolder.constData(), &st) == 0)
+    const bool folderHasOne = stat(inFolder.constData(), &st) == 0;
+    if (folderHasOne)
         records.push_back(inFolder);
-    // <folder>-<yyyy-MM-dd>-winners.csv: the latest date is the last
+    // <folder>-<code>-<yyyy-MM-dd>-winners.csv: the latest date is the last
     // evening. Records set aside carry more after "winners" and do not match.
+    // Fallbacks written before the code, <folder>-<yyyy-MM-dd>-winners.csv,
+    // are read as they always were: only where the folder has no record.
     const QByteArray prefix = FallbackPrefix(photoFolder);
+    QByteArray namePrefix = FolderName(photoFolder);
+    if (!namePrefix.isEmpty())
+        namePrefix += '-';
     const QByteArray suffix = QByteArray("-") + kFileName;
     const QDir state(QFile::decodeName(FallbackFolder()));
     QByteArray newest;
     QDate newestDate;
     for (const QString& entry : state.entryList(QDir::Files | QDir::Hidden)) {
         const QByteArray name = QFile::encodeName(entry);
-        if (!name.startsWith(prefix) || !name.endsWith(suffix))
+        const qsizetype start = name.startsWith(prefix)                     ? prefix.size()
+                                : !folderHasOne && name.startsWith(namePrefix) ? namePrefix.size()
+                                                                               : -1;
+        if (start < 0 || !name.endsWith(suffix))
             continue;
-        const QByteArray date = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        const QByteArray date = name.mid(start, name.size() - start - suffix.size());
         const QDate day = QDate::fromString(QString::fromLatin1(date), Qt::ISODate);
         if (day.isValid() && (!newestDate.isValid() || day > newestDate)) {
             newestDate = day;
@@ -319,7 +337,7 @@ Result<WinnerRecord::Written> WinnerRecord::Append(int drawNumber, const QString
         }
         // Once fallen back, the rest of the evening goes there too: one
         // record, not two halves.
-        fallbackPath = FallbackPath();
+        fallbackPath = FallbackPath(photoFolder, QDate::currentDate());
     }
     QByteArray fallbackError = MakeFolders(fallbackPath);
     if (fallbackError.isEmpty())

@@ -3,6 +3,7 @@
 #include "base/Failure.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -85,6 +86,9 @@ public:
     void ContinueIn(const QByteArray& path);
     // Whether path is a fallback in the state folder, not a photo folder's.
     static bool IsFallback(const QByteArray& path);
+    // The fallback a raffle on photoFolder begins on day: named after the
+    // folder, a short code of its whole path, and the day.
+    static QByteArray FallbackPath(const QByteArray& photoFolder, QDate day);
 
     // Local time to the second with its offset from UTC, always as +hh:mm
     // or -hh:mm (Qt's ISO format leaves the offset out of local time and
@@ -92,8 +96,8 @@ public:
     static QString Timestamp(const QDateTime& time);
 
 private:
-    QByteArray FallbackPath() const;
     static QByteArray FallbackFolder();
+    static QByteArray FolderName(const QByteArray& photoFolder);
     // The start of the folder's records' names in the state folder.
     static QByteArray FallbackPrefix(const QByteArray& photoFolder);
 

@@ -24,6 +24,9 @@ StandInDesktop::Behaviour StandInDesktop::Named(const QString& desktop) {
         b.madeOffset = QPoint(6, 27);
         b.restore = Restore::Remembered;
         b.leaveDrift = QPoint(-32, -32);
+    } else if (desktop == QLatin1String("weston, slow to place a new window")) {
+        b = Named(QStringLiteral("weston"));
+        b.placedLate = QPoint(38, 59);
     } else if (desktop == QLatin1String("sway")) {
         // Centres every new window on the output that has the focus, and
         // re-centres it there on every move asked.
@@ -113,6 +116,15 @@ void StandInDesktop::Made(QPoint at) {
                                   (on->geometry.height() - outer.height()) / 2 + behaviour.frame.top()));
     }
     frameTold = behaviour.frameAnswer != FrameAnswer::NotOffered;
+    if (behaviour.placedLate) {
+        const QPoint placed = client.topLeft();
+        client.moveTopLeft(*behaviour.placedLate);
+        Settles();
+        Later([this, placed] {
+            client.moveTopLeft(placed);
+            Settles();
+        });
+    }
     Later([this] {
         if (events)
             events->Exposed();

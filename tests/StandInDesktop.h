@@ -37,6 +37,9 @@ public:
         // leaveDrift; the top left of the desktop.
         Restore restore = Restore::WhereAsked;
         QPoint leaveDrift;
+        // A new window first shows here, and only a moment later where the
+        // desktop places it.
+        std::optional<QPoint> placedLate;
     };
 
     static Behaviour Named(const QString& desktop);

@@ -142,6 +142,11 @@ void FullScreenStatesTest::transitions_data() {
     // weston through XWayland.
     QTest::newRow("weston: three F11/Esc cycles leave the place unchanged")
         << "weston" << QStringList{"show", "wait"} + cycle + cycle + cycle << "Normal" << weston << 3 << "";
+    QTest::newRow("weston, slow to place a new window: three F11/Esc cycles still leave the place unchanged")
+        << "weston, slow to place a new window" << QStringList{"show", "wait"} + cycle + cycle + cycle << "Normal"
+        << weston << 3 << "";
+    QTest::newRow("weston: F11 before the new window was placed: full screen once it is, and back there")
+        << "weston" << QStringList{"show", "F11", "wait", "Esc", "wait"} << "Normal" << weston << 1 << "";
     QTest::newRow("weston: --screen on the projector, made there and full screen there")
         << "weston" << onProjector + QStringList{"show full screen", "wait"} << "FullScreen" << kProjector << 0 << "";
     // sway through XWayland centres every new window on the output with the

@@ -99,9 +99,12 @@ QPoint FullScreenController::CentredPlace() const {
 
 void FullScreenController::MapAt(QPoint client) {
     place = client;
-    madeAt = client;
-    if (!startScreen.isEmpty() && !Native())
-        goal = Goal(client, startScreen);
+    settledSinceMade = false;
+    if (!Native()) {
+        madeAt = client;
+        if (!startScreen.isEmpty())
+            goal = Goal(client, startScreen);
+    }
     settledSinceShown = false;
     state = thenFullScreen ? State::AwaitingShow : State::Normal;
     platform.Map(client);
@@ -126,6 +129,13 @@ void FullScreenController::EnterOn(const QString& chosen) {
     case State::Leaving:
         break;
     }
+    // Just made: full screen once the desktop has placed it, so that it
+    // comes back there.
+    if (state == State::Normal && !settledSinceMade) {
+        thenFullScreen = true;
+        state = State::AwaitingShow;
+        return;
+    }
     // The window's place as it is now, unless the desktop is still taking
     // it back from full screen, or to where it was asked to go.
     const WindowPlatform::Place now = platform.Now();
@@ -143,6 +153,8 @@ void FullScreenController::EnterOn(const QString& chosen) {
 }
 
 void FullScreenController::AskFullScreen(const Screen& screen) {
+    // Where a window made lands is learnt only while nothing else is asked.
+    madeAt.reset();
     target = screen;
     SetState(State::Entering);
     platform.ShowFullScreen(screen);
@@ -209,6 +221,7 @@ void FullScreenController::EnterOnceShown() {
 void FullScreenController::Settled(const WindowPlatform::Place& settled) {
     if (!settled.frame.isNull())
         frame = settled.frame;
+    settledSinceMade = true;
     switch (state) {
     case State::Normal:
         // Made full screen by the desktop itself: Esc leaves as after F11.
@@ -258,10 +271,10 @@ void FullScreenController::SettleAsWindow(const WindowPlatform::Place& settled) 
         return;
     }
     const QPoint at = settled.client.topLeft();
-    if (madeAt) {
+    // Learnt again at every settling until something else is asked: a
+    // desktop slow to place a new window first shows it elsewhere.
+    if (madeAt)
         madeOffset = at - *madeAt;
-        madeAt.reset();
-    }
     // Placed as if it had no frame, since the window manager did not say in
     // time: now that the frame shows, the whole window is centred.
     if (frameUnknown && !settled.frame.isNull()) {
@@ -286,12 +299,14 @@ void FullScreenController::SettleAsWindow(const WindowPlatform::Place& settled) 
     if (!movesIgnored && goal->moves < kMoves) {
         ++goal->moves;
         goal->movedFrom = at;
+        madeAt.reset();
         platform.Move(goal->client);
         return;
     }
     if (!goal->remade && madeOffset) {
         goal->remade = true;
         madeAt = goal->client - *madeOffset;
+        settledSinceMade = false;
         platform.Remake(*madeAt);
         return;
     }

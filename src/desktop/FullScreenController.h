@@ -108,6 +108,7 @@ private:
     // made at a point, from there.
     std::optional<QPoint> madeAt;
     std::optional<QPoint> madeOffset;
+    bool settledSinceMade = true;
     // The desktop honours no move of the window.
     bool movesIgnored = false;
     WindowPlatform::Screen target;  // filled, or to be

@@ -255,6 +255,8 @@ bool QtWindowPlatform::eventFilter(QObject* watched, QEvent* event) {
         return false;
     switch (event->type()) {
     case QEvent::Expose:
+        // A compositor may place a new window only once it has drawn itself.
+        Changed();
         if (window.windowHandle()->isExposed())
             QMetaObject::invokeMethod(
                 this, [this] { if (events) events->Exposed(); }, Qt::QueuedConnection);

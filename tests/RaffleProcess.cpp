@@ -71,6 +71,16 @@ QString RaffleProcess::Run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+void RaffleProcess::End(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+}
+
 bool RaffleProcess::Start(const QStringList& arguments) {
     return Launch(arguments) && WaitForMainWindow();
 }

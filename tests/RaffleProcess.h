@@ -78,6 +78,8 @@ public:
 
     // Runs a helper program to its end; returns its output, trimmed.
     static QString Run(const QString& program, const QStringList& arguments);
+    // Ends a process the test started: asked to end, then killed.
+    static void End(QProcess& process);
 
 private:
     static QRect WindowGeometry(const QString& window);  // X window id

@@ -61,16 +61,6 @@ QString AwaitOutput(QProcess& process, const QRegularExpression& pattern, QByteA
     }
 }
 
-void Stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-}
-
 }  // namespace
 
 // Xvfb on a display number it picks itself (free of any other test's), and
@@ -78,8 +68,8 @@ void Stop(QProcess& process) {
 class Weston {
 public:
     ~Weston() {
-        Stop(weston);
-        Stop(xvfb);
+        RaffleProcess::End(weston);
+        RaffleProcess::End(xvfb);
     }
 
     // outputs: weston's, each kOutput large, side by side on the desktop;
@@ -421,7 +411,7 @@ void WaylandTest::fullScreenDrawsEveryControl() {
 
     // And full screen again, with the photo on display.
     fullScreenDrawn(true);
-    Stop(raffle);
+    RaffleProcess::End(raffle);
 }
 
 // Through XWayland weston put the window back 32 pixels up and left of
@@ -450,7 +440,7 @@ void WaylandTest::xwaylandFullScreenKeepsThePlace() {
                                 .arg(back.x()).arg(back.y()).arg(back.width()).arg(back.height())
                                 .arg(place.x()).arg(place.y())));
     }
-    Stop(raffle);
+    RaffleProcess::End(raffle);
 }
 
 void WaylandTest::screenOptionFillsTheSecondOutput_data() {
@@ -488,7 +478,7 @@ void WaylandTest::screenOptionFillsTheSecondOutput() {
     QVERIFY(!bannerOn(shot, 0));
     if (platform.isEmpty())
         QCOMPARE(weston.RaffleWindow(raffle.processId()), QRect(QPoint(kOutput.width(), 0), kOutput));
-    Stop(raffle);
+    RaffleProcess::End(raffle);
 }
 
 void WaylandTest::platformChoice_data() {
@@ -540,7 +530,7 @@ void WaylandTest::platformChoice() {
         press();
         QVERIFY(RaffleProcess::Until([&] { return Winners(folder).contains(QStringLiteral("Anna")); }));
     }
-    Stop(raffle);
+    RaffleProcess::End(raffle);
 }
 
 void WaylandTest::pluginsChosen_data() {

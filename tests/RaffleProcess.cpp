@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -91,7 +92,16 @@ bool RaffleProcess::Launch(const QStringList& arguments) {
     if (!QFile::copy(QStringLiteral(RAFFLE_EXE), exe))
         return false;
     process.setWorkingDirectory(QFile::decodeName(folder));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(telling.isEmpty() ? QProcess::ForwardedErrorChannel
+                                                    : QProcess::ForwardedOutputChannel);
+    if (!telling.isEmpty()) {
+        QByteArrayList rules;
+        for (const QByteArray& category : telling)
+            rules << "photo-raffle." + category + ".info=true";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(rules.join(';')));
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral("./photo-raffle"), arguments);
     return process.waitForStarted();
 }
@@ -114,6 +124,21 @@ QString RaffleProcess::WaitForWindow(const QString& namePattern, const QString& 
         QThread::msleep(20);
     }
     return QString();
+}
+
+QStringList RaffleProcess::Told(const QByteArray& category) {
+    unread += process.readAllStandardError();
+    const qsizetype end = unread.lastIndexOf('\n') + 1;
+    for (const QByteArray& line : unread.left(end).split('\n')) {
+        const qsizetype colon = line.indexOf(": ");
+        const QByteArray named = line.left(colon);
+        if (colon > 0 && named.startsWith("photo-raffle.") && telling.contains(named.mid(13)))
+            told[named.mid(13)] << QString::fromUtf8(line.mid(colon + 2));
+        else if (!line.isEmpty())
+            fprintf(stderr, "%s\n", line.constData());  // anything else, as it would have come
+    }
+    unread.remove(0, end);
+    return told.take(category);
 }
 
 QString RaffleProcess::Title() const {
@@ -246,5 +271,7 @@ void RaffleProcess::Close() {
 int RaffleProcess::WaitForExit(int ms) {
     if (!process.waitForFinished(ms))
         return -1;
+    if (!telling.isEmpty())
+        Told({});
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayList>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -14,6 +16,13 @@ public:
     ~RaffleProcess();
 
     bool Start(const QStringList& arguments = {});  // waits for the window
+    // Before the start: the program tells on stderr what it does, under a
+    // logging category of its own: "draw" (each draw started, each photo
+    // painted, the one on display when Stop came), "place" (where the
+    // window settled).
+    void Tell(const QByteArray& category) { telling << category; }
+    // What it told under the category since the last call, line by line.
+    QStringList Told(const QByteArray& category);
     // Starts it without waiting for anything; then WaitForMainWindow.
     bool Launch(const QStringList& arguments = {});
     // besides: a window of the same title that is not the main one (the
@@ -87,4 +96,7 @@ private:
     QByteArray folder;
     QProcess process;
     QString mainWindow;
+    QByteArrayList telling;
+    QByteArray unread;  // a line not yet ended
+    QHash<QByteArray, QStringList> told;  // by category, not yet asked for
 };

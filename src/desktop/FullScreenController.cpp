@@ -2,6 +2,8 @@
 
 #include "base/ThreadCheck.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 
 namespace {
@@ -11,6 +13,23 @@ using Screen = WindowPlatform::Screen;
 
 // How often a window put elsewhere is asked to move before it is made anew.
 constexpr int kMoves = 2;
+
+// Off unless asked for (QT_LOGGING_RULES="photo-raffle.place.info=true"):
+// where the desktop settled the window, and the state that followed.
+Q_LOGGING_CATEGORY(placeLog, "photo-raffle.place", QtWarningMsg)
+
+const char* NameOf(FullScreenController::State state) {
+    switch (state) {
+    case FullScreenController::State::Unplaced: return "unplaced";
+    case FullScreenController::State::AwaitingFrame: return "awaiting the frame";
+    case FullScreenController::State::AwaitingShow: return "awaiting the show";
+    case FullScreenController::State::Normal: return "a window";
+    case FullScreenController::State::Entering: return "entering full screen";
+    case FullScreenController::State::FullScreen: return "full screen";
+    case FullScreenController::State::Leaving: return "leaving full screen";
+    }
+    return "";
+}
 
 const Screen* Named(const std::vector<Screen>& screens, const QString& name) {
     const auto it = std::find_if(screens.begin(), screens.end(), [&](const Screen& s) { return s.name == name; });
@@ -219,6 +238,13 @@ void FullScreenController::EnterOnceShown() {
 }
 
 void FullScreenController::Settled(const WindowPlatform::Place& settled) {
+    SettleIn(settled);
+    qCInfo(placeLog, "settled at %d,%d %dx%d on %s: %s%s", settled.client.x(), settled.client.y(),
+           settled.client.width(), settled.client.height(), qPrintable(settled.screen), NameOf(state),
+           goal ? ", on its way" : "");
+}
+
+void FullScreenController::SettleIn(const WindowPlatform::Place& settled) {
     if (!settled.frame.isNull())
         frame = settled.frame;
     settledSinceMade = true;

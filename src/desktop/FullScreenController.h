@@ -83,6 +83,7 @@ private:
     bool Native() const;
     QPoint CentredPlace() const;
     void MapAt(QPoint client);
+    void SettleIn(const WindowPlatform::Place& settled);
     void EnterOnceShown();
     // Full screen on the screen chosen, or else on the one under the window.
     void EnterOn(const QString& chosen);

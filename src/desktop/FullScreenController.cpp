@@ -118,13 +118,15 @@ QPoint FullScreenController::CentredPlace() const {
 
 void FullScreenController::MapAt(QPoint client) {
     place = client;
-    settledSinceMade = false;
-    if (!Native()) {
+    // Only a window manager may put the window elsewhere than asked, and
+    // only there is its place checked, and waited for before full screen.
+    const bool managed = platform.WhatKind() == Kind::X11WithWindowManager;
+    settledSinceMade = settledSinceShown = !managed;
+    if (managed) {
         madeAt = client;
         if (!startScreen.isEmpty())
             goal = Goal(client, startScreen);
     }
-    settledSinceShown = false;
     state = thenFullScreen ? State::AwaitingShow : State::Normal;
     platform.Map(client);
 }

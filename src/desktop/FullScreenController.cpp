@@ -83,6 +83,7 @@ void FullScreenController::ShowFullScreen() {
     CheckOnOwnThread(this, "FullScreenController");
     if (state == State::Unplaced || state == State::AwaitingFrame) {
         thenFullScreen = true;
+        onceFocused = true;
         Show();
     } else if (state == State::Normal || state == State::Leaving) {
         Enter();
@@ -185,6 +186,7 @@ void FullScreenController::Leave() {
     CheckOnOwnThread(this, "FullScreenController");
     if (state == State::AwaitingShow) {
         thenFullScreen = false;
+        onceFocused = false;
         state = State::Normal;
         return;
     }
@@ -230,9 +232,10 @@ void FullScreenController::Activated() {
 void FullScreenController::EnterOnceShown() {
     if (state != State::AwaitingShow || !settledSinceShown || !platform.Exposed())
         return;
-    if (!Native() && !platform.Active())
+    if (onceFocused && !Native() && !platform.Active())
         return;
     thenFullScreen = false;
+    onceFocused = false;
     state = State::Normal;
     // A Wayland compositor puts the window where it likes, but fills the
     // screen it is asked to: the one chosen at start.

@@ -14,19 +14,22 @@
 // never waiting for one; it checks where the desktop put the window rather
 // than assuming it went where it was asked.
 //
-//   Unplaced ──Show──▶ AwaitingFrame ──frame answered, or none──▶ Normal
-//      │                                                        ▲   │
-//      └─Show, no frame to ask for─────────────────────────────┘   │ Enter
-//   ShowFullScreen: Normal by way of AwaitingShow, which enters     ▼
-//   once the window is on screen, has the focus and has settled. Entering
-//                                                                    │ settled on
-//   Normal ◀──settled at its place── Leaving ◀──Leave── FullScreen ◀┘ its screen
+//   Unplaced ──Show──▶ AwaitingFrame ──frame told, or no answer in time──┐
+//      └──Show, no window manager's frame to ask for───────────────────┐ │
+//                                                                      ▼ ▼
+//        AwaitingShow ──on screen, focused, settled──▶ Entering ◀──F11── Normal
+//   (ShowFullScreen, or F11 before the                  │  ▲               ▲
+//    desktop has placed a new window)    settled on its │  │ F11           │ settled at
+//                                                screen ▼  │               │ its place
+//                                                  FullScreen ──Esc──▶ Leaving
 //
-// A window the desktop put elsewhere than asked is asked again, then made
+// A window the desktop put elsewhere than asked is asked to move, then made
 // anew at its place; a screen the desktop would not fill is asked for again
-// once. What the desktop still refuses after that is told, by Refused.
+// once. What the desktop still refuses after that is told, by Refused. A
+// screen unplugged under a full-screen window sends it back to a window,
+// centred on the primary screen; one that moved is filled again.
 //
-// Lives on the window thread, like the window.
+// Lives on the window thread, like the window (checked).
 class FullScreenController : public QObject, private WindowPlatform::Events {
     Q_OBJECT
 public:
@@ -102,6 +105,9 @@ private:
     // frame once it shows.
     bool frameUnknown = false;
     bool thenFullScreen = false;
+    // Started full screen: through X, only once the desktop has given the
+    // new window the focus.
+    bool onceFocused = false;
     bool settledSinceShown = false;
     bool focusAsked = false;
     std::optional<Goal> goal;

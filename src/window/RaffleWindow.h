@@ -95,8 +95,6 @@ public:
     // The window's place on the desktop: where it first shows, full screen
     // and back.
     FullScreenController& FullScreen() { return *fullScreen; }
-    // How many times its size the layout is drawn: 1 as a window.
-    qreal LayoutScaleNow() const { return scale; }
 
     // The first show goes by the window's placement, which shows the
     // window once it knows where.

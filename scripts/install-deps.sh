@@ -11,7 +11,7 @@ packages=(
     libbenchmark-dev
     fonts-arphic-uming fonts-arphic-ukai
     xvfb xauth xdotool x11-utils x11-xserver-utils openbox fluxbox
-    weston xwayland qt6-wayland
+    weston xwayland qt6-wayland sway
     clang libclang-rt-14-dev lld
     desktop-file-utils appstream
     dpkg-dev file

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,16 @@ QString RaffleProcess::Run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+void RaffleProcess::End(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+}
+
 bool RaffleProcess::Start(const QStringList& arguments) {
     return Launch(arguments) && WaitForMainWindow();
 }
@@ -81,13 +92,26 @@ bool RaffleProcess::Launch(const QStringList& arguments) {
     if (!QFile::copy(QStringLiteral(RAFFLE_EXE), exe))
         return false;
     process.setWorkingDirectory(QFile::decodeName(folder));
-    process.setProcessChannelMode(keepErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedErrorChannel);
+    // stderr comes to the test when it keeps it or is told something on it;
+    // stdout always passes through.
+    const bool readErrors = keepErrors || !telling.isEmpty();
+    process.setProcessChannelMode(readErrors ? QProcess::ForwardedOutputChannel : QProcess::ForwardedErrorChannel);
+    if (!telling.isEmpty()) {
+        QByteArrayList rules;
+        for (const QByteArray& category : telling)
+            rules << "photo-raffle." + category + ".info=true";
+        QProcessEnvironment environment = process.processEnvironment();
+        if (environment.isEmpty())
+            environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(rules.join(';')));
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral("./photo-raffle"), arguments);
     return process.waitForStarted();
 }
 
 QByteArray RaffleProcess::Errors() {
-    errors += process.readAllStandardError();
+    TakeErrors();
     return errors;
 }
 
@@ -109,6 +133,30 @@ QString RaffleProcess::WaitForWindow(const QString& namePattern, const QString& 
         QThread::msleep(20);
     }
     return QString();
+}
+
+QStringList RaffleProcess::Told(const QByteArray& category) {
+    TakeErrors();
+    return told.take(category);
+}
+
+// Each whole line of stderr goes where the test asked: to what it is told
+// under a category, else to the errors it keeps, else on to the test's own
+// stderr, as it would have come.
+void RaffleProcess::TakeErrors() {
+    unread += process.readAllStandardError();
+    const qsizetype end = unread.lastIndexOf('\n') + 1;
+    for (const QByteArray& line : unread.left(end).split('\n')) {
+        const qsizetype colon = line.indexOf(": ");
+        const QByteArray named = line.left(colon);
+        if (colon > 0 && named.startsWith("photo-raffle.") && telling.contains(named.mid(13)))
+            told[named.mid(13)] << QString::fromUtf8(line.mid(colon + 2));
+        else if (keepErrors)
+            errors += line + '\n';
+        else if (!line.isEmpty())
+            fprintf(stderr, "%s\n", line.constData());
+    }
+    unread.remove(0, end);
 }
 
 QString RaffleProcess::Title() const {
@@ -241,5 +289,7 @@ void RaffleProcess::Close() {
 int RaffleProcess::WaitForExit(int ms) {
     if (!process.waitForFinished(ms))
         return -1;
+    if (keepErrors || !telling.isEmpty())
+        TakeErrors();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

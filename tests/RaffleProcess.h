@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayList>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -18,9 +20,16 @@ public:
     void SetEnvironment(const QProcessEnvironment& environment) { process.setProcessEnvironment(environment); }
     bool Start(const QStringList& arguments = {});  // waits for the window
     // What the program has written to stderr so far, kept from the next
-    // Launch on instead of passed through.
+    // Launch on instead of passed through (but what it is told, below).
     void KeepErrors() { keepErrors = true; }
     QByteArray Errors();
+    // Before the start: the program tells on stderr what it does, under a
+    // logging category of its own: "draw" (each draw started, each photo
+    // painted, the one on display when Stop came), "place" (where the
+    // window settled).
+    void Tell(const QByteArray& category) { telling << category; }
+    // What it told under the category since the last call, line by line.
+    QStringList Told(const QByteArray& category);
     // Starts it without waiting for anything; then WaitForMainWindow.
     bool Launch(const QStringList& arguments = {});
     // besides: a window of the same title that is not the main one (the
@@ -85,13 +94,19 @@ public:
 
     // Runs a helper program to its end; returns its output, trimmed.
     static QString Run(const QString& program, const QStringList& arguments);
+    // Ends a process the test started: asked to end, then killed.
+    static void End(QProcess& process);
 
 private:
     static QRect WindowGeometry(const QString& window);  // X window id
+    void TakeErrors();
 
     QByteArray folder;
     QProcess process;
     QString mainWindow;
     bool keepErrors = false;
     QByteArray errors;
+    QByteArrayList telling;
+    QByteArray unread;  // a line of stderr not yet ended
+    QHash<QByteArray, QStringList> told;  // by category, not yet asked for
 };

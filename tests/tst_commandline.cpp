@@ -338,6 +338,8 @@ void CommandLineTest::executable() {
 
 void CommandLineTest::choosingAFolderOpensTheRaffleOnIt() {
     RaffleProcess raffle(programFolder.Path());
+    raffle.Tell("draw");
+    raffle.Tell("place");
     QVERIFY(raffle.Launch({QStringLiteral("--choose-folder"), QFile::decodeName(photos)}));
     // Qt's own dialog, started in the photo folder: Return chooses it.
     const QString dialog = raffle.WaitForWindow(QStringLiteral("^选择照片文件夹"));
@@ -346,12 +348,14 @@ void CommandLineTest::choosingAFolderOpensTheRaffleOnIt() {
     // As it closes, the dialog takes the program's title for a moment.
     QVERIFY(raffle.WaitForMainWindow(dialog));
     QVERIFY(RaffleProcess::Until([&raffle] { return RaffleProcess::RowsWithText(raffle.GrabWindow(), 1) == 5; }));
-    // The key that chose the folder starts no draw: a second later, all
-    // still wait as candidates.
-    QTest::qWait(1000);
-    const QImage window = raffle.GrabWindow();
-    QCOMPARE(RaffleProcess::RowsWithText(window, 1), 5);
-    QCOMPARE(RaffleProcess::RowsWithText(window, 503 + 1), 0);
+    // The key that chose the folder starts no draw. F11 comes after it:
+    // once the window has settled full screen, every key before F11 has
+    // been taken, and the program tells of no draw.
+    raffle.Key(QStringLiteral("F11"));
+    QVERIFY(RaffleProcess::Until([&raffle] {
+        return !raffle.Told("place").filter(QStringLiteral(": full screen")).isEmpty();
+    }));
+    QCOMPARE(raffle.Told("draw"), QStringList());
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
 }

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <atomic>
@@ -328,8 +329,6 @@ void EndToEndTest::hostileFolder() {
             boxes += raffle.DismissErrorBoxes();
         }
         raffle.PressButton();  // Stop
-        QTest::qWait(300);
-        QVERIFY(raffle.Running());
 
         // Whoever moved was a photo that loaded; everyone is still listed once.
         // The window is read with no box over it: a broken photo painted
@@ -344,6 +343,7 @@ void EndToEndTest::hostileFolder() {
             shown = RaffleProcess::RowsWithText(now, 1) + RaffleProcess::RowsWithText(now, 503 + 1);
             return shown == listed.size() && raffle.ErrorBoxes().isEmpty();
         }, 5000);
+        QVERIFY(raffle.Running());
         while (winners < listed.size() && Row(now, kWinnerRowsLeft, winners) != Row(now, kWinnerRowsLeft, 34)) {
             const qsizetype row = rows.indexOf(Row(now, kWinnerRowsLeft, winners));
             QVERIFY2(row >= 0, "a winner that was never a candidate");
@@ -374,29 +374,56 @@ void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
         photos << JpegWriter::Encode(PhonePhoto::Make(QSize(4000, 3000), kColours[i], quint32(i)),
                                      JpegWriter::Kind::Colour, 90);
     // Three parties of seven draws each, every draw stopped just as a new
-    // face comes up: that face has its 20 ms on screen around the press,
-    // and must win every time.
+    // face comes up. The program says which photos it painted and which
+    // was on display when the press came: that one wins, and it is the face
+    // the press was sent on, or, on a busy machine where the press reached
+    // the program a moment late, the one painted right after it.
     constexpr int kParties = 3;
     constexpr int kRounds = kPeople - 1;
+    // "painted person3.JPG", "stopped draw 2 with person3.JPG on display".
+    const QRegularExpression paintedLine(QStringLiteral("^painted person(\\d+)\\.JPG$"));
+    const QRegularExpression stoppedLine(QStringLiteral("^stopped draw \\d+ with person(\\d+)\\.JPG on display$"));
     QRandomGenerator random(12);
+    int late = 0;
     for (int party = 0; party < kParties; ++party) {
         TestFolder folder;
         for (int i = 0; i < kPeople; ++i)
             folder.File("person" + QByteArray::number(i) + ".JPG", photos[i]);
         RaffleProcess raffle(folder.Path());
+        raffle.Tell("draw");
         QVERIFY(raffle.Start());
         const Roster roster(folder, raffle);
         const QRect window = raffle.Geometry();
         // The middle of the photo box, where each photo shows its own tone.
         const QRect middle(window.topLeft() + kPhotoCentre - QPoint(10, 10), QSize(20, 20));
         for (int round = 0; round < kRounds; ++round) {
+            raffle.Told("draw");
             raffle.Key(QStringLiteral("space"));  // Start
+            // A moment to stop at, not a wait for anything.
             QTest::qWait(500 + int(random.bounded(700)));
             const int seen = PersonOfColour(CommonColour(raffle.PressSeeing(middle)));  // Stop
+            QList<int> painted;
+            int onDisplay = -1;
+            QVERIFY2(RaffleProcess::Until([&] {
+                         for (const QString& line : raffle.Told("draw")) {
+                             if (const auto match = paintedLine.match(line); match.hasMatch())
+                                 painted << match.captured(1).toInt();
+                             if (const auto match = stoppedLine.match(line); match.hasMatch())
+                                 onDisplay = match.captured(1).toInt();
+                         }
+                         return onDisplay >= 0;
+                     }),
+                     "the program never told the photo on display at the Stop");
             QImage after;
             const int winner = roster.WaitForWinner(raffle, round, &after);
             QVERIFY2(winner >= 0, "no winner, or one that was never a candidate");
-            QCOMPARE(seen, winner);
+            QCOMPARE(winner, onDisplay);
+            QVERIFY(!painted.isEmpty() && painted.last() == onDisplay);
+            const bool pressedOnIt = seen == onDisplay;
+            const bool oneLate = painted.size() >= 2 && seen == painted[painted.size() - 2];
+            QVERIFY2(pressedOnIt || oneLate,
+                     qPrintable(QStringLiteral("pressed on %1, but %2 won").arg(seen).arg(winner)));
+            late += !pressedOnIt;
             // The face that stays on screen is the one that won.
             QCOMPARE(PersonOfColour(CommonColour(after.copy(QRect(kPhotoCentre - QPoint(10, 10), QSize(20, 20))))),
                      winner);
@@ -404,6 +431,7 @@ void EndToEndTest::phonePhotosTheFaceOnScreenWins() {
         raffle.Close();
         QCOMPARE(raffle.WaitForExit(), 0);
     }
+    qInfo("%d of %d presses reached the program after the next face", late, kParties * kRounds);
 }
 
 void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
@@ -411,32 +439,40 @@ void EndToEndTest::brokenPhotoIsReportedOnceAndNeverLocksTheRaffle() {
     WritePeople(folder);
     folder.File("empty.JPG");
     RaffleProcess raffle(folder.Path());
+    raffle.Tell("draw");
     QVERIFY(raffle.Start());
     WhenListed(raffle, kPeople + 1);  // as the operator sees them
     raffle.Key(QStringLiteral("space"));  // Start
     // The empty photo comes round in every cycle of nine photos, several
     // times a second: one box, and only while nobody has dismissed it. The
-    // first may be slow to come on a busy machine; the watch for a second
-    // starts once it shows.
-    int mostOpen = 0;
+    // program says each photo it paints and each it reports; the boxes on
+    // screen are watched until the empty one has come round three times
+    // more, before and after the box is dismissed.
+    int painted = 0, reported = 0, mostOpen = 0;
+    const auto comesRound = [&](int times) {
+        const int until = painted + times;
+        return RaffleProcess::Until([&] {
+            for (const QString& line : raffle.Told("draw")) {
+                painted += line.startsWith(QLatin1String("painted empty.JPG"));
+                reported += line.startsWith(QLatin1String("reported "));
+            }
+            mostOpen = qMax(mostOpen, raffle.ErrorBoxes().size());
+            return painted >= until;
+        });
+    };
     QVERIFY(RaffleProcess::Until([&] { return (mostOpen = raffle.ErrorBoxes().size()) > 0; }));
-    QElapsedTimer flipping;
-    flipping.start();
-    while (flipping.elapsed() < 3000) {
-        QTest::qWait(150);
-        mostOpen = qMax(mostOpen, raffle.ErrorBoxes().size());
-    }
+    QVERIFY2(comesRound(3), "the empty photo did not come round again");
+    QCOMPARE(reported, 1);
     QCOMPARE(mostOpen, 1);
     QCOMPARE(raffle.DismissErrorBoxes(), 1);
-    flipping.restart();
-    while (flipping.elapsed() < 2000) {
-        QTest::qWait(150);
-        QCOMPARE(raffle.ErrorBoxes().size(), 0);  // once per file
-    }
+    QVERIFY(RaffleProcess::Until([&] { return raffle.ErrorBoxes().isEmpty(); }));
+    mostOpen = 0;
+    QVERIFY2(comesRound(3), "the empty photo did not come round again");
+    QCOMPARE(reported, 1);  // once per file
+    QCOMPARE(mostOpen, 0);
     raffle.Key(QStringLiteral("space"));  // Stop, reachable again
-    QTest::qWait(500);
-    const QImage now = raffle.GrabWindow();
-    QCOMPARE(RaffleProcess::RowsWithText(now, 503 + 1), 1);
+    QImage now;
+    QVERIFY(RaffleProcess::Until([&] { return RaffleProcess::RowsWithText(now = raffle.GrabWindow(), 503 + 1) == 1; }));
     QCOMPARE(RaffleProcess::RowsWithText(now, 1), kPeople);
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);

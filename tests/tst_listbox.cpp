@@ -43,6 +43,7 @@ private slots:
     void verticalScrollBarOnlyWhenNeeded();
     void typeToFind_data();
     void typeToFind();
+    void lettersAreForgottenAfterAPause_data();
     void lettersAreForgottenAfterAPause();
     void hintShowsLongEntriesWhole();
     void deleteKeepsTheSelectedPosition_data();
@@ -53,6 +54,8 @@ private slots:
 private:
     QWidget* window = nullptr;
     ListBox* list = nullptr;
+    // The list's clock, moved on by the test.
+    std::chrono::steady_clock::time_point now;
 };
 
 void ListBoxTest::init() {
@@ -62,7 +65,7 @@ void ListBoxTest::init() {
     QFont font = window->font();
     font.setPixelSize(12);
     window->setFont(font);
-    list = new ListBox(window, QRect(1, 19, 183, 433));
+    list = new ListBox(window, QRect(1, 19, 183, 433), [this] { return now; });
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
     list->setFocus();
@@ -127,14 +130,35 @@ void ListBoxTest::typeToFind() {
     QCOMPARE(list->TypedLetters(), typed);
 }
 
+void ListBoxTest::lettersAreForgottenAfterAPause_data() {
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<QString>("keys");  // after "bo" and the pause; '<' Backspace
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("within the pause: the search goes on") << 1500 << "r" << "Boris" << "bor";
+    QTest::newRow("past the pause: a new search") << 1501 << "o" << "Oscar" << "o";
+    QTest::newRow("Backspace within the pause takes one letter back") << 1000 << "<" << "Bob" << "b";
+    QTest::newRow("Backspace past the pause: nothing typed, the first entry") << 2000 << "<" << "Bob" << "";
+}
+
 void ListBoxTest::lettersAreForgottenAfterAPause() {
-    for (const char* name : {"Bob", "Oscar"})
+    QFETCH(int, pauseMs);
+    QFETCH(QString, keys);
+    QFETCH(QString, selected);
+    QFETCH(QString, typed);
+    for (const char* name : {"Bob", "Boris", "Oscar"})
         list->Append(QString::fromLatin1(name));
-    QTest::keyClicks(list, QStringLiteral("b"));
-    QTest::qWait(ListBox::kLetterMemoryMs + 200);
-    QTest::keyClicks(list, QStringLiteral("o"));
-    QCOMPARE(list->TextAt(list->SelectedIndex()), QStringLiteral("Oscar"));
-    QCOMPARE(list->TypedLetters(), QStringLiteral("o"));
+    QTest::keyClicks(list, QStringLiteral("bo"));
+    QCOMPARE(list->TypedLetters(), QStringLiteral("bo"));
+    now += std::chrono::milliseconds(pauseMs);
+    for (const QChar key : keys) {
+        if (key == u'<')
+            QTest::keyClick(list, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(list, QString(key));
+    }
+    QCOMPARE(list->TextAt(list->SelectedIndex()), selected);
+    QCOMPARE(list->TypedLetters(), typed);
 }
 
 static void MoveMouse(QWidget* widget, const QPoint& pos) {

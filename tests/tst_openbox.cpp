@@ -46,7 +46,16 @@ void OpenboxTest::outerFrameIsCentredAndStays() {
     WindowManager::SetDesktopDpi(dpi);
 
     RaffleProcess raffle(folder.Path());
+    raffle.Tell("place");
     QVERIFY(raffle.Start());
+    // Once the program says the window has settled where it is to stay.
+    const auto settledAsAWindow = [&raffle] {
+        return RaffleProcess::Until([&raffle] {
+            const QStringList told = raffle.Told("place");
+            return !told.isEmpty() && told.last().endsWith(QLatin1String(": a window"));
+        });
+    };
+    QVERIFY(settledAsAWindow());
     const QRect client = raffle.Geometry();
     const QRect frame = raffle.FrameGeometry();
     QCOMPARE(client.width(), clientWidth);
@@ -62,12 +71,12 @@ void OpenboxTest::outerFrameIsCentredAndStays() {
     QVERIFY2(bottomMargin - frame.top() == 0 || bottomMargin - frame.top() == 1,
              qPrintable(QStringLiteral("%1 top, %2 bottom").arg(frame.top()).arg(bottomMargin)));
 
-    // Placed once: it stays there, also when restored after minimising.
-    QTest::qWait(1000);
-    QCOMPARE(raffle.FrameGeometry(), frame);
+    // Placed once: it stays there, also when restored after minimising,
+    // once the program has settled again.
     RaffleProcess::Run(QStringLiteral("xdotool"), {"windowminimize", "--sync", raffle.Window()});
     RaffleProcess::Run(QStringLiteral("xdotool"), {"windowactivate", "--sync", raffle.Window()});
-    QTest::qWait(300);
+    raffle.Told("place");
+    QVERIFY(settledAsAWindow());
     QCOMPARE(raffle.FrameGeometry(), frame);
 
     raffle.Close();

@@ -129,34 +129,6 @@ QStringList OtherFiles(const TestFolder& folder) {
     return files;
 }
 
-// The winners' names in a record as the program writes it, read here on
-// their own rather than by the program's reader: the byte-order mark and
-// the header, then one line "time,draw,name,file,prize,status,check" per
-// winner (or "time,draw,name,file" as the tests write them), each ending
-// in CR LF. A line cut short by a kill (no end, or not those fields) is
-// passed over, as the program passes it over, and counted in cut.
-QStringList NamesIn(const QByteArray& record, int* cut) {
-    if (record.isEmpty())
-        return {};
-    if (!record.startsWith(kRecordStart))
-        return {QStringLiteral("(no header)")};
-    QByteArrayList lines = record.mid(kRecordStart.size()).split('\n');
-    if (!lines.takeLast().isEmpty())
-        ++*cut;  // the last line has no end
-    QStringList names;
-    for (const QByteArray& line : lines) {
-        const QByteArrayList fields = line.chopped(line.endsWith('\r') ? 1 : 0).split(',');
-        const bool whole = fields.size() == 4 || (fields.size() == 7 && fields[4].isEmpty() && fields[5].isEmpty() &&
-                                                  WinnerRecord::IsCheck(fields[6]));
-        if (!line.endsWith('\r') || !whole || fields[3] != fields[2] + ".JPG") {
-            ++*cut;
-            continue;
-        }
-        names << QString::fromUtf8(fields[2]);
-    }
-    return names;
-}
-
 // A record of winners with prizes, as the program writes it: the
 // draw-th person of people wins prizes[draw - 1].
 QByteArray RecordWithPrizes(const QList<int>& people, const QStringList& prizes) {
@@ -174,10 +146,12 @@ const QByteArray kPlan = "三等奖,4\r\n二等奖,3\r\n一等奖,2\r\n";
 const QHash<QString, int> kPlaces = {{QStringLiteral("三等奖"), 4}, {QStringLiteral("二等奖"), 3}, {QStringLiteral("一等奖"), 2}};
 constexpr int kAllPlaces = 9;
 
-// A record with prizes and voids, read here on its own: after the byte-order
-// mark and the header, one line "time,draw,name,file,prize,status,check"
-// per win or void, each ending in CR LF. A line cut short by a kill is
-// passed over and counted in cut.
+// A record as the program writes it, read here on its own rather than by
+// the program's reader: after the byte-order mark and the header, one line
+// "time,draw,name,file,prize,status,check" per win or void (the prize empty
+// without a plan), each ending in CR LF. A line cut short by a kill (no
+// end, or not those fields) is passed over, as the program passes it
+// over, and counted in cut.
 struct PrizeRecord {
     QStringList winners;  // every win, voided or not, in order
     QStringList prizes;   // each win's prize
@@ -215,17 +189,19 @@ PrizeRecord PrizesIn(const QByteArray& record, int* cut) {
     return read;
 }
 
-// The winner list a record gives, as ListOf reads it: each prize's winners
-// under a heading, the prizes in the order first won; a heading, and a
-// voided winner's row, greyed, show no participant ("?").
+// The winner list a record gives, as ListOf reads it: winners without a
+// prize first, in order, then each prize's winners under a heading, the
+// prizes in the order first won; a heading, and a voided winner's row,
+// greyed, show no participant ("?").
 QStringList WinnerListOf(const PrizeRecord& record) {
-    QStringList order;
+    QStringList order{QString()};
     for (const QString& prize : record.prizes)
         if (!order.contains(prize))
             order << prize;
     QStringList rows;
     for (const QString& prize : order) {
-        rows << QStringLiteral("?");
+        if (!prize.isEmpty())
+            rows << QStringLiteral("?");
         for (qsizetype i = 0; i < record.winners.size(); ++i)
             if (record.prizes[i] == prize)
                 rows << (record.voided.contains(record.winners[i]) ? QStringLiteral("?") : record.winners[i]);
@@ -399,8 +375,6 @@ private slots:
     void recordUnderFaults();
 
 private:
-    // The crash loop's rounds with a plan and voids.
-    void crashLoopWithPrizes();
     // The names a list shows, top down, read off the window by the rows'
     // pictures; "?" for a row that shows no participant.
     QStringList ListOf(const QImage& window, int left) const;
@@ -539,9 +513,9 @@ void RestartTest::answers() {
 }
 
 void RestartTest::crashLoop_data() {
-    // A hundred rounds in two loops of fifty, each on a folder of its own,
-    // so that CTest runs them side by side; each loop lasts more than one
-    // party.
+    // A hundred and fifty rounds in three loops of fifty, each on a folder
+    // of its own, so that CTest runs them side by side; each loop lasts
+    // more than one party.
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("prizes");  // a plan in the folder, and voids among the presses
     QTest::newRow("first fifty") << quint32(20261213) << false;
@@ -550,77 +524,18 @@ void RestartTest::crashLoop_data() {
 }
 
 void RestartTest::crashLoop() {
-    // Start, a few draws, SIGKILL at any moment: in start-up, mid-draw, just
-    // after a Stop. After every restart the lists agree with the record.
-    // When everyone has won, the next start begins a new party.
+    // Start, now and then a winner voided, a few draws, SIGKILL at any
+    // moment: in start-up, mid-draw, just after a Stop, as soon as a void
+    // is answered. After every restart no one has won twice, no prize has
+    // more winners than places, and the lists are the record's. When every
+    // place is taken, or no one is left, the next start begins a new party.
     QFETCH(quint32, seed);
     QFETCH(bool, prizes);
-    if (prizes) {
-        crashLoopWithPrizes();
-        return;
-    }
     constexpr int kRounds = 50;
     TestFolder folder;
     WritePeople(folder);
-    QStringList all;
-    for (int i = 0; i < kPeople; ++i)
-        all << QString::fromUtf8(PersonName(i));
-    QRandomGenerator random(seed);
-    int kills = 0, checked = 0, parties = 1, cut = 0;
-    qsizetype kept = 0;
-    bool partyOver = false;
-    for (int round = 0; round < kRounds; ++round) {
-        RaffleProcess raffle(folder.Path());
-        const QString answer = partyOver ? QStringLiteral("--new-raffle") : QStringLiteral("--continue");
-        if (round % 5 == 4 && !partyOver) {
-            QVERIFY(KilledWhileStarting(raffle, answer, random));
-            ++kills;
-            continue;
-        }
-        if (partyOver) {
-            kept += NamesIn(Contents(folder.Path() + "winners.csv"), &cut).size();
-            ++parties;
-            partyOver = false;
-        }
-        QVERIFY2(raffle.Start({answer}), qPrintable(QStringLiteral("round %1: no window").arg(round)));
-        QStringList candidates, winners;
-        QVERIFY2(Lists(raffle, kPeople, &candidates, &winners), "the lists never showed everyone");
-        const QStringList recorded = NamesIn(Contents(folder.Path() + "winners.csv"), &cut);
-        QCOMPARE(winners, recorded);
-        QHash<QString, int> times;
-        for (const QString& name : recorded)
-            QVERIFY2(++times[name] == 1, qPrintable(name + QStringLiteral(" won twice")));
-        QStringList everyone = candidates + winners;
-        everyone.sort();
-        QCOMPARE(everyone, all);
-        ++checked;
-        // One to five presses, Start first: the kill comes mid-draw after
-        // a Start, or just after a Stop.
-        const int presses = 1 + int(random.bounded(5));
-        PressAtRandomMoments(presses, random, [&raffle] { raffle.Key(QStringLiteral("space")); });
-        raffle.Kill();
-        raffle.WaitForExit();
-        ++kills;
-        partyOver = candidates.size() <= 1;
-    }
-    kept += NamesIn(Contents(folder.Path() + "winners.csv"), &cut).size();
-    qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, 0 twice, "
-          "%d lines cut short", kRounds, kills, checked, parties, qlonglong(kept), cut);
-    QVERIFY(kept >= 5);
-    QVERIFY(parties >= 2);
-}
-
-void RestartTest::crashLoopWithPrizes() {
-    // As above, with a plan, and now and then a winner voided after the
-    // start, the kill coming as soon as the void is answered or after a few
-    // presses. After every restart no one has won twice, no prize has more
-    // winners than places, and the lists are the record's. When every place
-    // is taken, or no one is left, the next start begins a new party.
-    QFETCH(quint32, seed);
-    constexpr int kRounds = 50;
-    TestFolder folder;
-    WritePeople(folder);
-    folder.File("prizes.csv", kPlan);
+    if (prizes)
+        folder.File("prizes.csv", kPlan);
     QStringList all;
     for (int i = 0; i < kPeople; ++i)
         all << QString::fromUtf8(PersonName(i));
@@ -629,10 +544,15 @@ void RestartTest::crashLoopWithPrizes() {
     QVERIFY(RowsOf(folder, kPeople, RowBand, &rowBandOf));
     QRandomGenerator random(seed);
     int kills = 0, checked = 0, parties = 1, cut = 0, voids = 0, voidsKept = 0;
+    qsizetype kept = 0;
+    const auto partyEnds = [&](const PrizeRecord& record) {
+        kept += record.winners.size() - record.voided.size();
+        voidsKept += int(record.voided.size());
+    };
     for (int round = 0; round < kRounds; ++round) {
         const PrizeRecord before = PrizesIn(Contents(folder.Path() + "winners.csv"), &cut);
-        const bool partyOver = int(before.winners.size() - before.voided.size()) == kAllPlaces ||
-                               kPeople - before.winners.size() <= 1;
+        const int won = int(before.winners.size() - before.voided.size());
+        const bool partyOver = (prizes && won == kAllPlaces) || kPeople - before.winners.size() <= 1;
         RaffleProcess raffle(folder.Path());
         const QString answer = partyOver ? QStringLiteral("--new-raffle") : QStringLiteral("--continue");
         if (round % 5 == 4 && !partyOver) {
@@ -641,13 +561,14 @@ void RestartTest::crashLoopWithPrizes() {
             continue;
         }
         if (partyOver) {
-            voidsKept += int(before.voided.size());
+            partyEnds(before);
             ++parties;
         }
         QVERIFY2(raffle.Start({answer}), qPrintable(QStringLiteral("round %1: no window").arg(round)));
         const PrizeRecord recorded = PrizesIn(Contents(folder.Path() + "winners.csv"), &cut);
         // Greyed rows show no text: the voided winners' rows.
-        const QSet<QString> headings(recorded.prizes.begin(), recorded.prizes.end());
+        QSet<QString> headings(recorded.prizes.begin(), recorded.prizes.end());
+        headings.remove(QString());
         const int textRows = kPeople - int(recorded.voided.size()) + int(headings.size());
         QImage now;
         QVERIFY2(ListsShowText(raffle, textRows, &now),
@@ -657,7 +578,7 @@ void RestartTest::crashLoopWithPrizes() {
         QHash<QString, int> times, perPrize;
         for (qsizetype i = 0; i < recorded.winners.size(); ++i) {
             QVERIFY2(++times[recorded.winners[i]] == 1, qPrintable(recorded.winners[i] + QStringLiteral(" won twice")));
-            if (!recorded.voided.contains(recorded.winners[i]))
+            if (prizes && !recorded.voided.contains(recorded.winners[i]))
                 QVERIFY2(++perPrize[recorded.prizes[i]] <= kPlaces.value(recorded.prizes[i]),
                          qPrintable(recorded.prizes[i] + QStringLiteral(" has too many winners")));
         }
@@ -673,7 +594,7 @@ void RestartTest::crashLoopWithPrizes() {
             if (winners[row] != QStringLiteral("?"))
                 voidable << row;
         bool killNow = false;
-        if (!voidable.isEmpty() && random.bounded(3) == 0) {
+        if (prizes && !voidable.isEmpty() && random.bounded(3) == 0) {
             const int row = voidable[int(random.bounded(int(voidable.size())))];
             const QPoint at = raffle.Geometry().topLeft() + QPoint(kWinnerRowsLeft + 30, 1 + 18 + 2 + row * 12 + 6);
             RaffleProcess::Run(QStringLiteral("xdotool"),
@@ -686,6 +607,8 @@ void RestartTest::crashLoopWithPrizes() {
             ++voids;
             killNow = random.bounded(2) == 0;
         }
+        // One to five presses, Start first: the kill comes mid-draw after
+        // a Start, or just after a Stop.
         const int presses = killNow ? 0 : 1 + int(random.bounded(5));
         PressAtRandomMoments(presses, random,
                              [&raffle] { raffle.KeyToFocused(raffle.Window(), QStringLiteral("space")); });
@@ -693,13 +616,14 @@ void RestartTest::crashLoopWithPrizes() {
         raffle.WaitForExit();
         ++kills;
     }
-    const PrizeRecord last = PrizesIn(Contents(folder.Path() + "winners.csv"), &cut);
-    voidsKept += int(last.voided.size());
-    qInfo("crash loop with prizes: %d rounds, %d kills, %d restarts checked, %d parties, %d voids asked, "
+    partyEnds(PrizesIn(Contents(folder.Path() + "winners.csv"), &cut));
+    qInfo("crash loop: %d rounds, %d kills, %d restarts checked, %d parties, %lld winners kept, %d voids asked, "
           "%d voids recorded, 0 twice, no prize over its places, %d lines cut short",
-          kRounds, kills, checked, parties, voids, voidsKept, cut);
-    QVERIFY(voidsKept >= 3);
+          kRounds, kills, checked, parties, qlonglong(kept), voids, voidsKept, cut);
+    QVERIFY(kept >= 5);
     QVERIFY(parties >= 2);
+    if (prizes)
+        QVERIFY(voidsKept >= 3);
 }
 
 void RestartTest::spreadsheetSaveKeepsEveryWinner_data() {

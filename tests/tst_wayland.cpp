@@ -3,6 +3,8 @@
 // control at once and Esc gives back the window of 688 x 453; in a session
 // that offers XWayland, the raffle goes through X unless the user chose a
 // platform, and asks for its place in the middle of the desktop there.
+// Through XWayland, F11 and Esc leave the window where it was; with two
+// outputs, --screen puts the raffle full screen on the second.
 
 #include "RaffleProcess.h"
 #include "TestFolder.h"
@@ -30,6 +32,8 @@ constexpr int kWaitMs = 20000;
 constexpr int kAtOnceMs = 1500;
 // weston's output, at the top left of the virtual X display.
 constexpr QSize kOutput(1920, 1080);
+// Between weston's windows on the virtual X display.
+constexpr int kGap = 40;
 // The desktop's background, set in weston.ini: neither the window's face
 // colour nor black.
 const QColor kBackground(0x20, 0x40, 0x80);
@@ -57,16 +61,6 @@ QString AwaitOutput(QProcess& process, const QRegularExpression& pattern, QByteA
     }
 }
 
-void Stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
-}
-
 }  // namespace
 
 // Xvfb on a display number it picks itself (free of any other test's), and
@@ -74,15 +68,19 @@ void Stop(QProcess& process) {
 class Weston {
 public:
     ~Weston() {
-        Stop(weston);
-        Stop(xvfb);
+        RaffleProcess::End(weston);
+        RaffleProcess::End(xvfb);
     }
 
-    bool Start(bool xwayland) {
+    // outputs: weston's, each kOutput large, side by side on the desktop;
+    // on the virtual X display its windows are put side by side too, with
+    // a gap between.
+    bool Start(bool xwayland, int outputs = 1) {
         if (!runtime.isValid())
             return Fail(QStringLiteral("no runtime folder"));
         QByteArray seen;
-        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "2000x1200x24", "-dpi", "96",
+        const QString size = QStringLiteral("%1x1200x24").arg(outputs * (kOutput.width() + kGap));
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", size, "-dpi", "96",
                                             "-nolisten", "tcp", "-noreset"});
         if (!xvfb.waitForStarted())
             return Fail(QStringLiteral("no Xvfb"));
@@ -106,7 +104,8 @@ public:
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         weston.setProcessEnvironment(environment);
         QStringList arguments{"--backend=x11-backend.so", "--width=1920", "--height=1080", "--use-pixman",
-                              "--socket=" + socket,       "--idle-time=0"};
+                              "--socket=" + socket,       "--idle-time=0",
+                              QStringLiteral("--output-count=%1").arg(outputs)};
         if (xwayland)
             arguments << QStringLiteral("--xwayland");
         weston.start(QStringLiteral("weston"), arguments);
@@ -129,7 +128,20 @@ public:
         if (window.isEmpty())
             return Fail(QStringLiteral("no weston window"));
         Run(QStringLiteral("xdotool"), {"windowfocus", "--sync", window.section(u'\n', 0, 0)}, Screen());
+        const QString tree = Run(QStringLiteral("xwininfo"), {"-root", "-tree"}, Screen());
+        for (int output = 1; output < outputs; ++output) {
+            const QRegularExpression named(QStringLiteral("(0x[0-9a-f]+) \"Weston Compositor - screen%1\"").arg(output));
+            Run(QStringLiteral("xdotool"),
+                {"windowmove", named.match(tree).captured(1), QString::number(output * (kOutput.width() + kGap)),
+                 "0"},
+                Screen());
+        }
         return true;
+    }
+
+    // Where the output-th output is on the virtual X display.
+    static QRect OutputOnScreen(int output) {
+        return QRect(QPoint(output * (kOutput.width() + kGap), 0), kOutput);
     }
 
     QString Failure() const { return failure; }
@@ -147,11 +159,50 @@ public:
         return environment;
     }
 
+    // Starts the raffle on the desktop with arguments, on the platform named
+    // (none: the raffle's own choice).
+    bool Launch(QProcess& raffle, const QString& platform, const QStringList& arguments) const {
+        QProcessEnvironment environment = Session();
+        if (!platform.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        raffle.setProcessEnvironment(environment);
+        raffle.setProcessChannelMode(QProcess::ForwardedChannels);
+        raffle.start(QStringLiteral(RAFFLE_EXE), arguments);
+        return raffle.waitForStarted();
+    }
+
     // The X display weston is drawn into, where the test types and looks.
     QProcessEnvironment Screen() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), xDisplay);
         return environment;
+    }
+
+    // The raffle's window on XWayland's display, its client's place there;
+    // nothing while it has none.
+    QRect RaffleWindow(qint64 pid) const {
+        const QString window = Run(QStringLiteral("xdotool"),
+                                   {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                                    QStringLiteral("^墨枢照片自动抽奖$")},
+                                   XWayland())
+                                   .section(u'\n', 0, 0);
+        if (window.isEmpty())
+            return {};
+        const QString info = Run(QStringLiteral("xwininfo"), {"-id", window}, XWayland());
+        const auto field = [&info](const char* name) {
+            return QRegularExpression(QLatin1String(name) + QStringLiteral(":\\s+(-?\\d+)")).match(info).captured(1).toInt();
+        };
+        return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    }
+
+    // A key to the raffle's window on XWayland's display.
+    void KeyThroughX(qint64 pid, const QString& key) const {
+        const QString window = Run(QStringLiteral("xdotool"),
+                                   {"search", "--onlyvisible", "--pid", QString::number(pid), "--name",
+                                    QStringLiteral("^墨枢照片自动抽奖$")},
+                                   XWayland())
+                                   .section(u'\n', 0, 0);
+        Run(QStringLiteral("xdotool"), {"key", "--window", window, key}, XWayland());
     }
 
     QProcessEnvironment XWayland() const {
@@ -189,6 +240,9 @@ class WaylandTest : public QObject {
 
 private slots:
     void fullScreenDrawsEveryControl();
+    void xwaylandFullScreenKeepsThePlace();
+    void screenOptionFillsTheSecondOutput_data();
+    void screenOptionFillsTheSecondOutput();
     void platformChoice_data();
     void platformChoice();
     void pluginsChosen_data();
@@ -299,12 +353,7 @@ void WaylandTest::fullScreenDrawsEveryControl() {
     for (const char* name : {"Anna.JPG", "Bert.JPG", "Carl.JPG"})
         folder.SolidPhoto(name, QSize(400, 300), QColor(255, 0, 255));
     QProcess raffle;
-    QProcessEnvironment environment = weston.Session();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    raffle.setProcessEnvironment(environment);
-    raffle.setProcessChannelMode(QProcess::ForwardedChannels);
-    raffle.start(QStringLiteral(RAFFLE_EXE), {QString::fromUtf8(folder.Path())});
-    QVERIFY(raffle.waitForStarted());
+    QVERIFY(weston.Launch(raffle, QStringLiteral("wayland"), {QString::fromUtf8(folder.Path())}));
     // weston draws the pointer: into the output's corner, beside the full
     // screen layout and beyond any part of the window that is looked at.
     Run(QStringLiteral("xdotool"), {"mousemove", "1915", "1075"}, weston.Screen());
@@ -362,7 +411,74 @@ void WaylandTest::fullScreenDrawsEveryControl() {
 
     // And full screen again, with the photo on display.
     fullScreenDrawn(true);
-    Stop(raffle);
+    RaffleProcess::End(raffle);
+}
+
+// Through XWayland weston put the window back 32 pixels up and left of
+// where it was after every full screen, until its title bar was off the
+// screen; the window now comes back where it was, every time.
+void WaylandTest::xwaylandFullScreenKeepsThePlace() {
+    Weston weston;
+    QVERIFY2(weston.Start(true), qPrintable(weston.Failure()));
+    TestFolder folder;
+    folder.SolidPhoto("Anna.JPG", QSize(100, 100), QColor(255, 0, 255));
+    QProcess raffle;
+    QVERIFY(weston.Launch(raffle, {}, {QString::fromUtf8(folder.Path())}));
+    // Where weston placed it, once it shows it.
+    QVERIFY(RaffleProcess::Until([&] { return BannerShown(weston.Grab()); }));
+    const QRect place = weston.RaffleWindow(raffle.processId());
+    QCOMPARE(place.size(), QSize(688, 453));
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        weston.KeyThroughX(raffle.processId(), QStringLiteral("F11"));
+        QVERIFY2(RaffleProcess::Until([&] {
+            return weston.RaffleWindow(raffle.processId()) == QRect(QPoint(0, 0), kOutput);
+        }), qPrintable(QStringLiteral("cycle %1: not full screen").arg(cycle)));
+        weston.KeyThroughX(raffle.processId(), QStringLiteral("Escape"));
+        QRect back;
+        QVERIFY2(RaffleProcess::Until([&] { return (back = weston.RaffleWindow(raffle.processId())) == place; }),
+                 qPrintable(QStringLiteral("cycle %1: back at %2,%3 %4x%5, not at %6,%7").arg(cycle)
+                                .arg(back.x()).arg(back.y()).arg(back.width()).arg(back.height())
+                                .arg(place.x()).arg(place.y())));
+    }
+    RaffleProcess::End(raffle);
+}
+
+void WaylandTest::screenOptionFillsTheSecondOutput_data() {
+    QTest::addColumn<QString>("platform");  // none: through XWayland
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("through XWayland") << QString() << QStringLiteral("XWAYLAND1");
+    QTest::newRow("natively") << QStringLiteral("wayland") << QStringLiteral("screen1");
+}
+
+// Two outputs side by side, as a laptop and a projector: --screen names
+// the second, and the raffle starts full screen there.
+void WaylandTest::screenOptionFillsTheSecondOutput() {
+    QFETCH(QString, platform);
+    QFETCH(QString, screen);
+    Weston weston;
+    QVERIFY2(weston.Start(platform.isEmpty(), 2), qPrintable(weston.Failure()));
+    TestFolder folder;
+    folder.SolidPhoto("Anna.JPG", QSize(100, 100), QColor(255, 0, 255));
+    QProcess raffle;
+    QVERIFY(weston.Launch(raffle, platform, {"--screen", screen, "--full-screen", QString::fromUtf8(folder.Path())}));
+
+    // The banner, as large as the layout is drawn on an output, on the
+    // second and not on the first.
+    const double k = std::min(kOutput.width() / 688.0, kOutput.height() / 453.0);
+    const QRect banner(200, 40, 290, 50);
+    const auto bannerOn = [&](const QImage& shot, int output) {
+        const QPointF origin = QPointF(Weston::OutputOnScreen(output).topLeft()) +
+                               QPointF((kOutput.width() - 688 * k) / 2, (kOutput.height() - 453 * k) / 2);
+        const Look look{shot, origin, k};
+        return look.Count(banner, Red) > look.Area(banner) / 20;
+    };
+    QImage shot;
+    QVERIFY2(RaffleProcess::Until([&] { return bannerOn(shot = weston.Grab(), 1); }),
+             "not full screen on the second output");
+    QVERIFY(!bannerOn(shot, 0));
+    if (platform.isEmpty())
+        QCOMPARE(weston.RaffleWindow(raffle.processId()), QRect(QPoint(kOutput.width(), 0), kOutput));
+    RaffleProcess::End(raffle);
 }
 
 void WaylandTest::platformChoice_data() {
@@ -386,13 +502,7 @@ void WaylandTest::platformChoice() {
     TestFolder folder;
     folder.SolidPhoto("Anna.JPG", QSize(100, 100), QColor(255, 0, 255));
     QProcess raffle;
-    QProcessEnvironment environment = weston.Session();
-    if (!platformVariable.isEmpty())
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platformVariable);
-    raffle.setProcessEnvironment(environment);
-    raffle.setProcessChannelMode(QProcess::ForwardedChannels);
-    raffle.start(QStringLiteral(RAFFLE_EXE), arguments << QString::fromUtf8(folder.Path()));
-    QVERIFY(raffle.waitForStarted());
+    QVERIFY(weston.Launch(raffle, platformVariable, arguments << QString::fromUtf8(folder.Path())));
 
     // On screen either way.
     QVERIFY(RaffleProcess::Until([&] { return BannerShown(weston.Grab()); }));
@@ -420,7 +530,7 @@ void WaylandTest::platformChoice() {
         press();
         QVERIFY(RaffleProcess::Until([&] { return Winners(folder).contains(QStringLiteral("Anna")); }));
     }
-    Stop(raffle);
+    RaffleProcess::End(raffle);
 }
 
 void WaylandTest::pluginsChosen_data() {

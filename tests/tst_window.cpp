@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 #include "desktop/Application.h"
 #include "desktop/FontSubstitutes.h"
+#include "desktop/FullScreenController.h"
 #include "photo/PhotoView.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/ErrorBox.h"
@@ -142,7 +143,7 @@ void WindowTest::centredPosition() {
     QFETCH(QSize, desktop);
     QFETCH(QSize, outer);
     QFETCH(QPoint, position);
-    QCOMPARE(RaffleWindow::CentredPosition(desktop, outer), position);
+    QCOMPARE(FullScreenController::CentredPosition(desktop, outer), position);
 }
 
 void WindowTest::focusAndTabOrder() {

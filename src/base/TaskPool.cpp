@@ -1,6 +1,7 @@
 #include "TaskPool.h"
 
 #include "Failure.h"
+#include "ThreadCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,9 @@ constexpr int kBackgroundNiceness = 10;
 }  // namespace
 
 TaskPool::TaskPool(const char* name, int count, Priority priority, AtClose atClose, const ThreadStarter& start)
-    : name(name), priority(priority), atClose(atClose) {
+    : name(name), owner(QThread::currentThread()), priority(priority), atClose(atClose) {
+    if (const QThread* window = WindowThread())
+        CheckOnThread(window, "TaskPool");
     threads.reserve(size_t(count));
     try {
         for (int i = 0; i < count; ++i)
@@ -28,6 +31,7 @@ TaskPool::TaskPool(const char* name, int count, Priority priority, AtClose atClo
 }
 
 TaskPool::~TaskPool() {
+    CheckOnThread(owner, "TaskPool");
     Stop();
 }
 

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+class QThread;
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,9 +25,9 @@
 // Jobs run in the order submitted. Whatever a job of RunThenReply throws
 // comes back in its reply as a Failure; a bare job of Run that throws is
 // told on stderr. Either way the pool's thread goes on with the next job.
-// The pool is made and destroyed on the window thread. Destroying it drops
-// the jobs not yet begun (or, when it was made to finish them, runs them
-// first) and waits for the running ones.
+// The pool is made and destroyed on the window thread (checked). Destroying
+// it drops the jobs not yet begun (or, when it was made to finish them,
+// runs them first) and waits for the running ones.
 class TaskPool {
 public:
     enum class Priority {
@@ -86,6 +88,7 @@ private:
     void Stop();
 
     const char* const name;
+    const QThread* const owner;
     const Priority priority;
     const AtClose atClose;
     std::mutex mutex;

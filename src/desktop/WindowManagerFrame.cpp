@@ -1,5 +1,6 @@
 #include "WindowManagerFrame.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -43,39 +43,26 @@ const uint32_t* Longs(const ReplyPtr<xcb_get_property_reply_t>& reply) {
     return static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
-ReplyPtr<xcb_get_geometry_reply_t> Geometry(xcb_connection_t* connection, xcb_window_t window) {
-    return Ask(connection, xcb_get_geometry(connection, window), xcb_get_geometry_reply);
-}
-
-}  // namespace
-
-WindowManagerFrame::WindowManagerFrame(const QWindow& window) {
-    // The offscreen platform offers an X11 interface too, without windows on it.
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.handle())
-        return;
-    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return;
-    this->window = quint32(window.winId());
-    if (const auto geometry = Geometry(connection, this->window))
-        root = geometry->root;
-    else
-        connection = nullptr;
-}
-
-quint32 WindowManagerFrame::Atom(const char* name) const {
+xcb_atom_t AtomOf(xcb_connection_t* connection, const char* name) {
     const auto reply =
         Ask(connection, xcb_intern_atom(connection, false, uint16_t(std::strlen(name)), name), xcb_intern_atom_reply);
-    return reply ? reply->atom : quint32(XCB_ATOM_NONE);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-bool WindowManagerFrame::WindowManagerSupports(const char* hint) const {
-    if (!connection)
-        return false;
-    // A window manager that has gone leaves its _NET_SUPPORTED behind; the
-    // check window, which names itself, goes with it.
-    const xcb_atom_t check = Atom("_NET_SUPPORTING_WM_CHECK");
+// Qt's own connection to the X server; none off X11 (the offscreen
+// platform offers an X11 interface too, without windows on it).
+xcb_connection_t* QtConnection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether a running window manager names hint in _NET_SUPPORTED. One that
+// has gone leaves its _NET_SUPPORTED behind; the check window, which names
+// itself, goes with it.
+bool WindowManagerSupports(xcb_connection_t* connection, xcb_window_t root, const char* hint) {
+    const xcb_atom_t check = AtomOf(connection, "_NET_SUPPORTING_WM_CHECK");
     const auto rootCheck = Property(connection, root, check, XCB_ATOM_WINDOW, 1);
     if (!rootCheck || xcb_get_property_value_length(rootCheck.get()) < 4)
         return false;
@@ -84,8 +71,8 @@ bool WindowManagerFrame::WindowManagerSupports(const char* hint) const {
     if (!selfCheck || xcb_get_property_value_length(selfCheck.get()) < 4 || Longs(selfCheck)[0] != checkWindow)
         return false;
 
-    const xcb_atom_t wanted = Atom(hint);
-    const auto supported = Property(connection, root, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    const xcb_atom_t wanted = AtomOf(connection, hint);
+    const auto supported = Property(connection, root, AtomOf(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
     if (!supported)
         return false;
     const int count = xcb_get_property_value_length(supported.get()) / 4;
@@ -93,15 +80,70 @@ bool WindowManagerFrame::WindowManagerSupports(const char* hint) const {
     return std::find(atoms, atoms + count, wanted) != atoms + count;
 }
 
-bool WindowManagerFrame::ManagesFullScreen() const {
-    return WindowManagerSupports("_NET_WM_STATE_FULLSCREEN");
+}  // namespace
+
+WindowManagerFrame::WindowManagerFrame(const QWindow& window, QObject* parent) : QObject(parent) {
+    connection = window.handle() ? QtConnection() : nullptr;
+    if (!connection)
+        return;
+    this->window = quint32(window.winId());
+    const auto tree = Ask(connection, xcb_query_tree(connection, this->window), xcb_query_tree_reply);
+    if (!tree) {
+        connection = nullptr;
+        return;
+    }
+    root = tree->root;
+    extentsAtom = AtomOf(connection, "_NET_FRAME_EXTENTS");
+    stateAtom = AtomOf(connection, "_NET_WM_STATE");
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    WatchFrame();
 }
 
-std::optional<QMargins> WindowManagerFrame::Extents(std::chrono::milliseconds wait) const {
-    if (!WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
-        return std::nullopt;
+WindowManagerFrame::~WindowManagerFrame() {
+    if (connection)
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
 
-    const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
+namespace {
+
+bool RootNames(const char* hint) {
+    xcb_connection_t* connection = QtConnection();
+    if (!connection)
+        return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    return screen && WindowManagerSupports(connection, screen->root, hint);
+}
+
+}  // namespace
+
+bool WindowManagerFrame::ManagesFullScreen() {
+    return RootNames("_NET_WM_STATE_FULLSCREEN");
+}
+
+bool WindowManagerFrame::OffersExtents() {
+    return RootNames("_NET_REQUEST_FRAME_EXTENTS");
+}
+
+quint32 WindowManagerFrame::Atom(const char* name) const {
+    return AtomOf(connection, name);
+}
+
+void WindowManagerFrame::WatchFrame() {
+    const auto tree = Ask(connection, xcb_query_tree(connection, window), xcb_query_tree_reply);
+    frame = tree && tree->parent != root ? tree->parent : 0;
+    if (!frame)
+        return;
+    // The window manager moves the frame, not the window in it, and tells
+    // the window only if it keeps to the rules; the X server tells whoever
+    // asks.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, frame, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+bool WindowManagerFrame::AskExtents() {
+    if (!connection || !WindowManagerSupports(connection, root, "_NET_REQUEST_FRAME_EXTENTS"))
+        return false;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -110,31 +152,30 @@ std::optional<QMargins> WindowManagerFrame::Extents(std::chrono::milliseconds wa
     xcb_send_event(connection, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-
-    // The answer comes as a property on the window. Qt's own thread reads
-    // the connection's events, so this asks again rather than waiting for
-    // the PropertyNotify; openbox answers within a round trip or two.
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        const auto reply = Property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
-        if (reply && xcb_get_property_value_length(reply.get()) == 16) {
-            const uint32_t* widths = Longs(reply);  // left, right, top, bottom
-            return QMargins(int(widths[0]), int(widths[2]), int(widths[1]), int(widths[3]));
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // The answer comes as a property on the window, its change as an event.
+    asked = true;
+    return true;
 }
 
-QSize WindowManagerFrame::ClientSize() const {
-    const auto geometry = connection ? Geometry(connection, window) : nullptr;
-    return geometry ? QSize(geometry->width, geometry->height) : QSize();
+std::optional<QMargins> WindowManagerFrame::Extents() const {
+    if (!connection)
+        return std::nullopt;
+    const auto reply = Property(connection, window, extentsAtom, XCB_ATOM_CARDINAL, 4);
+    if (!reply || xcb_get_property_value_length(reply.get()) != 16)
+        return std::nullopt;
+    const uint32_t* widths = Longs(reply);  // left, right, top, bottom
+    return QMargins(int(widths[0]), int(widths[2]), int(widths[1]), int(widths[3]));
 }
 
-QSize WindowManagerFrame::DesktopSize() const {
-    const auto geometry = connection ? Geometry(connection, root) : nullptr;
-    return geometry ? QSize(geometry->width, geometry->height) : QSize();
+QRect WindowManagerFrame::ClientArea() const {
+    if (!connection)
+        return {};
+    const auto geometry = Ask(connection, xcb_get_geometry(connection, window), xcb_get_geometry_reply);
+    const auto origin = Ask(connection, xcb_translate_coordinates(connection, window, root, 0, 0),
+                            xcb_translate_coordinates_reply);
+    if (!geometry || !origin)
+        return {};
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
 }
 
 void WindowManagerFrame::MoveClientTo(QPoint point) const {
@@ -144,4 +185,42 @@ void WindowManagerFrame::MoveClientTo(QPoint point) const {
     xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                          reinterpret_cast<const uint32_t*>(position));
     xcb_flush(connection);
+}
+
+bool WindowManagerFrame::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & ~0x80) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (changed->window != window || (changed->atom != extentsAtom && changed->atom != stateAtom))
+            break;
+        if (changed->atom == extentsAtom && asked) {
+            if (const std::optional<QMargins> extents = Extents()) {
+                asked = false;
+                emit ExtentsTold(*extents);
+            }
+        }
+        emit Changed();
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto* configured = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (configured->window == window || (frame && configured->window == frame))
+            emit Changed();
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto* reparented = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (reparented->window == window) {
+            WatchFrame();
+            emit Changed();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }

@@ -8,11 +8,22 @@
 
 #include <QFile>
 #include <QHash>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <functional>
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="photo-raffle.draw.info=true"):
+// each draw started, each photo painted and each reported, and the one on
+// display when Stop came, on stderr. The end-to-end tests read it to know
+// what the program did and showed.
+Q_LOGGING_CATEGORY(drawLog, "photo-raffle.draw", QtWarningMsg)
+
+}  // namespace
 
 DrawModel::DrawModel(const QByteArray& photoFolder, PhotoSource& photos, Seams seams, QObject* parent)
     : QObject(parent), photoFolder(photoFolder), photos(photos), random(std::move(seams.random)),
@@ -175,6 +186,7 @@ void DrawModel::Start() {
     photos.Open();
     OpenRecordThread();
     ++drawNumber;
+    qCInfo(drawLog, "started draw %d", drawNumber);
     stopRequested = false;
     endedByFailure = false;
     drawPrize = CurrentPrize();
@@ -340,12 +352,16 @@ void DrawModel::Painted(ShowTag tag) {
     if (tag != lastShown.tag)
         return;
     painted = lastShown;
+    // This draw's photo: its index is one of the candidates as they are.
+    if (!stopRequested && tag.draw == drawNumber && tag.index >= 0)
+        qCInfo(drawLog, "painted %s", candidates[size_t(tag.index)].fileName.constData());
     // A broken photo is reported the first time it is painted, once per
     // file for the whole run: it comes round again in every cycle, and a
     // box each time would bury the raffle under boxes.
     const LoadOutcome& outcome = painted.outcome;
     if (outcome.kind == LoadOutcome::Kind::ReportOnce && !reportedFiles.contains(outcome.photo->path)) {
         reportedFiles.insert(outcome.photo->path);
+        qCInfo(drawLog, "reported %s", outcome.photo->path.constData());
         emit FailureToReport(outcome.failure.text);
     }
 }
@@ -355,6 +371,11 @@ void DrawModel::Stop() {
     if (stopRequested)
         return;
     stopRequested = true;
+    if (painted.tag.draw == drawNumber && painted.tag.index >= 0)
+        qCInfo(drawLog, "stopped draw %d with %s on display", drawNumber,
+               candidates[size_t(painted.tag.index)].fileName.constData());
+    else
+        qCInfo(drawLog, "stopped draw %d with nothing on display", drawNumber);
     EndFlipping();
     // What the audience saw stays: a photo shown but not yet painted is
     // taken back.

@@ -110,7 +110,11 @@ void Release(void* pixels) {
 }  // namespace
 
 ReadyPhotoStore::ReadyPhotoStore(QString folder, qint64 budgetBytes, FreeSpace freeSpace)
-    : folder(std::move(folder)), budget(budgetBytes), freeSpace(std::move(freeSpace)) {}
+    : folder(std::move(folder)), budget(budgetBytes), freeSpace(std::move(freeSpace)) {
+    // Made with the store, on the window thread, as a pool must be: the
+    // first picture let go of may be on a decode thread.
+    Releaser();
+}
 
 ReadyPhotoStore::~ReadyPhotoStore() = default;
 

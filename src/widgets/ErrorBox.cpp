@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 
 #include "base/Failure.h"
+#include "base/ThreadCheck.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -18,7 +19,7 @@ ErrorBox::Presenter& OtherPresenter() {
     return presenter;
 }
 
-// The window thread's own: a box is open, and what waits behind it.
+// The window thread's own (checked): a box is open, and what waits behind it.
 bool boxOpen = false;
 QQueue<QString> waiting;
 
@@ -45,6 +46,8 @@ QString ErrorBox::BoxText(const QString& message) {
 }
 
 void ErrorBox::Show(const QString& message) {
+    if (const QThread* window = WindowThread())
+        CheckOnThread(window, "ErrorBox");
     // The box's own event loop runs paints and posted calls, which may
     // report further failures: they queue here instead of stacking boxes
     // that would take every click the operator makes.

@@ -17,13 +17,15 @@ public:
     // is "." or lower (".", "!", ")", a space, ...).
     static QString BoxText(const QString& message);
 
-    // Shows the box now, modal; returns when the operator has dismissed it.
-    // Only one box is ever open: while one is, the message waits its turn
-    // and is shown once that box is dismissed, and this returns at once.
+    // Window thread (checked): shows the box now, modal; returns when the
+    // operator has dismissed it. Only one box is ever open: while one is,
+    // the message waits its turn and is shown once that box is dismissed,
+    // and this returns at once.
     static void Show(const QString& message);
 
-    // Shows the box from the event loop, once the current event is done
-    // (a failure found while painting must not open a box inside the paint).
+    // Any thread: shows the box from the window thread's event loop, once
+    // the current event is done (a failure found while painting must not
+    // open a box inside the paint).
     static void ShowLater(const QString& message);
 
     // Runs a handler at the window thread's edge: any failure it raises is

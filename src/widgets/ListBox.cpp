@@ -76,7 +76,7 @@ QString ExpandTabs(QString text) {
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent, const QRect& bounds) : QListWidget(parent) {
+ListBox::ListBox(QWidget* parent, const QRect& bounds, Clock clock) : QListWidget(parent), clock(std::move(clock)) {
     setGeometry(bounds);
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setLineWidth(2);
@@ -221,10 +221,15 @@ bool ListBox::SelectByPrefix(const QString& prefix) {
     return false;
 }
 
-void ListBox::TypeLetter(const QString& letter) {
-    if (!lastLetter.isValid() || lastLetter.elapsed() > kLetterMemoryMs)
+void ListBox::ForgetLettersAfterAPause() {
+    const std::chrono::steady_clock::time_point now = clock();
+    if (lastLetter && now - *lastLetter > kLetterMemory)
         typed.clear();
-    lastLetter.start();
+    lastLetter = now;
+}
+
+void ListBox::TypeLetter(const QString& letter) {
+    ForgetLettersAfterAPause();
     if (SelectByPrefix(typed + letter))
         typed += letter;
     else
@@ -238,10 +243,8 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         clearSelection();
         return;
     case Qt::Key_Backspace:
-        if (lastLetter.isValid() && lastLetter.elapsed() > kLetterMemoryMs)
-            typed.clear();
+        ForgetLettersAfterAPause();
         typed.chop(1);
-        lastLetter.start();
         if (typed.isEmpty() || !SelectByPrefix(typed)) {
             for (int row = 0; row < count(); ++row) {
                 if (!IsHeading(row)) {

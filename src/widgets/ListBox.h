@@ -2,8 +2,11 @@
 
 #include "base/ScopedOverride.h"
 
-#include <QElapsedTimer>
 #include <QListWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -21,9 +24,14 @@ class ListBox : public QListWidget {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 12;
-    static constexpr int kLetterMemoryMs = 1500;
+    // Letters typed further apart start a new search.
+    static constexpr std::chrono::milliseconds kLetterMemory{1500};
 
-    ListBox(QWidget* parent, const QRect& bounds);
+    // The time type-to-find goes by: the monotonic clock, unless a test
+    // hands its own in.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    ListBox(QWidget* parent, const QRect& bounds, Clock clock = std::chrono::steady_clock::now);
 
     // Appends as the last row; raises "Unable to insert a line" when the
     // list cannot take another row.
@@ -72,12 +80,16 @@ private:
     bool SelectByPrefix(const QString& prefix);
     void SelectRow(int row);
     void ForgetLetters();
+    // The letters typed so far, less those typed longer ago than
+    // kLetterMemory; the time of this key kept for the next.
+    void ForgetLettersAfterAPause();
     void UpdateHint(const QPoint& pos);
     void HideHint();
 
     int rowHeight = kRowHeight;
     QString typed;
-    QElapsedTimer lastLetter;
+    const Clock clock;
+    std::optional<std::chrono::steady_clock::time_point> lastLetter;
     QLabel* hint = nullptr;
     int hintRow = -1;
 };

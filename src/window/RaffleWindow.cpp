@@ -4,10 +4,11 @@
 #include "desktop/Application.h"
 #include "desktop/FolderListing.h"
 #include "desktop/FontSubstitutes.h"
+#include "desktop/FullScreenController.h"
 #include "desktop/LayoutScale.h"
 #include "desktop/PointerHider.h"
+#include "desktop/QtWindowPlatform.h"
 #include "desktop/WebOpener.h"
-#include "desktop/WindowManagerFrame.h"
 #include "photo/PhotoLoader.h"
 #include "photo/PhotoView.h"
 #include "widgets/BevelPanel.h"
@@ -19,30 +20,12 @@
 #include "widgets/ScaledPopup.h"
 #include "widgets/TextLabel.h"
 
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
-#include <QWindow>
 
 #include <optional>
-
-namespace {
-
-// How long the first show waits for the window manager to tell the frame it
-// will draw; without an answer the window is placed as if it had none.
-constexpr std::chrono::milliseconds kFrameAnswerWait{500};
-
-// Natively on Wayland the compositor places every window, and sizes it for
-// full screen and back; a program can neither place its window nor know
-// where it is.
-bool NativeWayland() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
-}  // namespace
 
 RaffleWindow::RaffleWindow(const QByteArray& photoFolder, DrawModel::Seams seams, PhotoSource* photos,
                            QWidget* parent)
@@ -428,72 +411,35 @@ void RaffleWindow::OpenMakerLink() {
     WebOpener::Open(MakerAddress());
 }
 
-QPoint RaffleWindow::CentredPosition(const QSize& desktop, const QSize& outer) {
-    // Integer division truncates toward zero; a window larger than the
-    // desktop is put at 0 rather than off its top or left edge.
-    return QPoint(qMax(0, (desktop.width() - outer.width()) / 2), qMax(0, (desktop.height() - outer.height()) / 2));
+void RaffleWindow::StartOn(QScreen* screen) {
+    if (screen)
+        fullScreen->StartOn(screen->name());
 }
 
-void RaffleWindow::StartOn(QScreen* screen) {
-    startScreen = screen;
-    if (screen && windowHandle())
-        windowHandle()->setScreen(screen);
+void RaffleWindow::setVisible(bool visible) {
+    const FullScreenController::State state = fullScreen->Now();
+    if (visible && (state == FullScreenController::State::Unplaced ||
+                    state == FullScreenController::State::AwaitingFrame)) {
+        fullScreen->Show();
+        return;
+    }
+    QWidget::setVisible(visible);
 }
 
 void RaffleWindow::ShowFullScreen() {
-    fullScreenOnceShown = true;
-    show();
+    fullScreen->ShowFullScreen();
 }
 
 void RaffleWindow::ToggleFullScreen() {
-    if (isFullScreen())
-        LeaveFullScreen();
-    else
-        EnterFullScreen();
+    fullScreen->Toggle();
 }
 
 void RaffleWindow::EnterFullScreen() {
-    if (isFullScreen())
-        return;
-    // Started in full screen: the window's place is found first, so that
-    // leaving full screen puts the window there.
-    if (!placed) {
-        placed = true;
-        create();
-        PlaceOnDesktop();
-    }
-    windowPosition = geometry().topLeft();
-    // A window of fixed size is one the window manager will not make cover
-    // the screen.
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    // The screen the window is on: the one under its middle. A Wayland
-    // compositor knows it, and gives back after full screen the size the
-    // window had before: not the screen's.
-    if (QScreen* screen = QGuiApplication::screenAt(frameGeometry().center()); screen && !NativeWayland()) {
-        windowHandle()->setScreen(screen);
-        // A window manager fills the screen the window is on. Resized
-        // first, the window would be moved in its frame, and fluxbox keeps
-        // it there in full screen: a title bar's height low.
-        if (!WindowManagerFrame(*windowHandle()).ManagesFullScreen())
-            setGeometry(screen->geometry());
-    }
-    showFullScreen();
-    leaveShortcut->setEnabled(true);
-    pointerHider->SetActive(true);
+    fullScreen->Enter();
 }
 
 void RaffleWindow::LeaveFullScreen() {
-    if (!isFullScreen())
-        return;
-    pointerHider->SetActive(false);
-    leaveShortcut->setEnabled(false);
-    showNormal();
-    setFixedSize(kClientWidth, kClientHeight);
-    // Where it was: window managers do not all remember it. A Wayland
-    // compositor places the window itself.
-    if (!NativeWayland())
-        setGeometry(QRect(windowPosition, size()));
+    fullScreen->Leave();
 }
 
 void RaffleWindow::resizeEvent(QResizeEvent* event) {
@@ -517,48 +463,12 @@ void RaffleWindow::FitLayout() {
 }
 
 bool RaffleWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle()) {
-        WindowEvent(*event);
-        return false;
-    }
     if (event->type() == QEvent::MouseButtonDblClick &&
         (watched == greetingStart || watched == oxPicture || watched == greetingEnd)) {
         ToggleFullScreen();
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// What the desktop tells the window itself.
-void RaffleWindow::WindowEvent(const QEvent& event) {
-    // The desktop's answer to a change of full screen: a frame drawn in the
-    // state it confirms. A Wayland compositor applies the state with the
-    // window's next frame, and the window may have none to draw, its size
-    // already the one the compositor gives.
-    if (event.type() == QEvent::WindowStateChange && event.spontaneous())
-        update();
-    // An X display with no window manager gives no window the focus, and
-    // the window's shortcuts (F11) would wait for a click on it: the focus
-    // is asked for once, when the window is first on screen.
-    if (!focusAsked && event.type() == QEvent::Expose && windowHandle()->isExposed() && !NativeWayland()) {
-        focusAsked = true;
-        if (!windowHandle()->isActive())
-            windowHandle()->requestActivate();
-    }
-    // Shown as a window first: a tiling desktop decides when the window
-    // first appears whether it floats, and gives that back when full
-    // screen ends. Through X the window is on screen before the desktop has
-    // decided; it has when it gives the window the focus. The focus is
-    // asked for, for an X display with no window manager to give it.
-    if (!fullScreenOnceShown || (event.type() != QEvent::Expose && event.type() != QEvent::FocusIn) ||
-        !windowHandle()->isExposed())
-        return;
-    if (NativeWayland() || windowHandle()->isActive()) {
-        fullScreenOnceShown = false;
-        QMetaObject::invokeMethod(this, &RaffleWindow::EnterFullScreen, Qt::QueuedConnection);
-    } else if (event.type() == QEvent::Expose) {
-        windowHandle()->requestActivate();
-    }
 }
 
 void RaffleWindow::SetUpFullScreen() {
@@ -571,62 +481,12 @@ void RaffleWindow::SetUpFullScreen() {
     for (QWidget* banner : std::initializer_list<QWidget*>{greetingStart, oxPicture, greetingEnd})
         banner->installEventFilter(this);
     pointerHider = new PointerHider(this);
-    // A projector unplugged in full screen: back to the window, on a screen
-    // that is still there.
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* removed) {
-        if (!isFullScreen() || !windowHandle() || windowHandle()->screen() != removed)
-            return;
-        LeaveFullScreen();
-        if (QScreen* primary = QGuiApplication::primaryScreen(); primary && primary != removed) {
-            windowHandle()->setScreen(primary);
-            move(primary->geometry().topLeft() + CentredPosition(primary->size(), frameGeometry().size()));
-        }
+    desktop = std::make_unique<QtWindowPlatform>(*this);
+    fullScreen = std::make_unique<FullScreenController>(*desktop);
+    connect(fullScreen.get(), &FullScreenController::FullScreenAskedChanged, this, [this](bool asked) {
+        leaveShortcut->setEnabled(asked);
+        pointerHider->SetActive(asked);
     });
-}
-
-void RaffleWindow::showEvent(QShowEvent* event) {
-    if (!placed) {
-        placed = true;
-        PlaceOnDesktop();
-    }
-    windowHandle()->installEventFilter(this);
-    QWidget::showEvent(event);
-}
-
-void RaffleWindow::PlaceOnDesktop() {
-    const QScreen* screen = startScreen ? startScreen.data() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    // Centred on the screen chosen at start; otherwise over the whole
-    // virtual desktop, measured from the primary screen's origin.
-    const QPoint origin = screen->geometry().topLeft();
-    const std::optional<QSize> area = startScreen ? std::optional(screen->geometry().size()) : std::nullopt;
-    if (PlaceByWindowManagerFrame(origin, area))
-        return;
-    // No window manager to ask (none at all, offscreen, Wayland): the frame
-    // is whatever Qt knows of it, which before the first map is nothing.
-    move(origin + CentredPosition(area.value_or(screen->virtualSize()), frameGeometry().size()));
-}
-
-bool RaffleWindow::PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area) {
-    // Called before the first map: the window manager has not framed the
-    // window yet, so ask it what the frame will be and place the frame.
-    if (!windowHandle())
-        return false;
-    const WindowManagerFrame frame(*windowHandle());
-    const std::optional<QMargins> extents = frame.Extents(kFrameAnswerWait);
-    if (!extents)
-        return false;
-    // In device pixels throughout: the frame is not scaled with the window,
-    // and a logical position can miss a device pixel at a scale of 1.5.
-    // Qt keeps each screen's origin in device pixels when it scales.
-    const QSize outer = frame.ClientSize().grownBy(*extents);
-    const QSize desktop = area ? (QSizeF(*area) * windowHandle()->devicePixelRatio()).toSize() : frame.DesktopSize();
-    const QPoint client = origin + CentredPosition(desktop, outer) + QPoint(extents->left(), extents->top());
-    const QPointF logical = QPointF(client - origin) / windowHandle()->devicePixelRatio();
-    // Qt's own geometry first, so that it asks for this place rather than
-    // leaving it to the window manager; then the exact device pixel.
-    setGeometry(QRect(origin + logical.toPoint(), size()));
-    frame.MoveClientTo(client);
-    return true;
+    connect(fullScreen.get(), &FullScreenController::Refused, this,
+            [](const QString& what) { SayOnStderr(what.toUtf8()); });
 }

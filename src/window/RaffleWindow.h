@@ -5,15 +5,14 @@
 
 #include <QByteArray>
 #include <QFont>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 class BevelPanel;
 class FittingLabel;
+class FullScreenController;
 class ListBox;
 class PhotoLoader;
 class PhotoSource;
@@ -23,6 +22,7 @@ class PointerHider;
 class PushButton;
 class QScreen;
 class QShortcut;
+class QtWindowPlatform;
 class TextLabel;
 
 // The program's one window: the candidate list on the left, the winner list
@@ -102,6 +102,13 @@ public:
     void ToggleFullScreen();
     // Shows the window, and full screen as soon as it is on screen.
     void ShowFullScreen();
+    // The window's place on the desktop: where it first shows, full screen
+    // and back.
+    FullScreenController& FullScreen() { return *fullScreen; }
+
+    // The first show goes by the window's placement, which shows the
+    // window once it knows where.
+    void setVisible(bool visible) override;
 
     static QString StartCaption();
     static QString StopCaption();
@@ -118,11 +125,7 @@ public:
     static QString VoidAction();
     static QString RecordElsewhereText(const QString& path);
 
-    // Where the window's outer frame goes on a desktop of the given size.
-    static QPoint CentredPosition(const QSize& desktop, const QSize& outer);
-
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,9 +145,6 @@ private:
     void ApplyScale(qreal k, QPoint origin);
     void PrepareCaptions();
     void SetUpFullScreen();
-    void PlaceOnDesktop();
-    bool PlaceByWindowManagerFrame(QPoint origin, std::optional<QSize> area);
-    void WindowEvent(const QEvent& event);
     void ConnectModel();
     void SetUpVoiding();
     void ListWinner(int candidateRow, int winner);
@@ -152,14 +152,11 @@ private:
     void ShowPrize();
 
     QByteArray photoFolder;
-    bool placed = false;
-    QPointer<QScreen> startScreen;
     std::vector<Placement> placements;
     qreal scale = 1;
     QPoint layoutOrigin;
-    QPoint windowPosition;  // before full screen
-    bool fullScreenOnceShown = false;
-    bool focusAsked = false;
+    std::unique_ptr<QtWindowPlatform> desktop;
+    std::unique_ptr<FullScreenController> fullScreen;
     QShortcut* leaveShortcut = nullptr;
     PointerHider* pointerHider = nullptr;
     // The model goes first, then the loader it uses, then the widgets.

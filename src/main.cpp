@@ -10,10 +10,12 @@
 #include "draw/RecordArchive.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
+#include "sound/DrawSounds.h"
 #include "widgets/ErrorBox.h"
 #include "window/RaffleWindow.h"
 #include "window/ResumeQuestion.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -64,6 +66,29 @@ std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, 
         return RecordReading{};
     }
     return recorded;
+}
+
+// For --log-times: now on the monotonic clock, in seconds.
+QByteArray MonotonicNow() {
+    const std::chrono::duration<double> now = std::chrono::steady_clock::now().time_since_epoch();
+    return QByteArray::number(now.count(), 'f', 6);
+}
+
+// Says on stderr when each draw starts and ends, when its winner shows, and
+// when the sound is ready, muted or back, or ran dry: against a recording
+// of the sound, the moments the room hears it after.
+void LogTimes(const DrawModel& model, const DrawSounds& sounds) {
+    QObject::connect(&model, &DrawModel::FlippingStarted, [] { SayOnStderr("draw started at " + MonotonicNow()); });
+    QObject::connect(&model, &DrawModel::FlippingEnded, [] { SayOnStderr("draw ended at " + MonotonicNow()); });
+    QObject::connect(&model, &DrawModel::WinnerDecided, [&model](int winner) {
+        SayOnStderr("winner of draw " + QByteArray::number(model.Winners()[size_t(winner)].draw) + " shown at " +
+                    MonotonicNow());
+    });
+    QObject::connect(&sounds, &DrawSounds::Ready, [] { SayOnStderr("sound ready at " + MonotonicNow()); });
+    QObject::connect(&sounds, &DrawSounds::RanDry, [] { SayOnStderr("sound ran dry at " + MonotonicNow()); });
+    QObject::connect(&sounds, &DrawSounds::MutedChanged, [](bool muted) {
+        SayOnStderr((muted ? "sound muted at " : "sound on at ") + MonotonicNow());
+    });
 }
 
 }  // namespace
@@ -130,8 +155,15 @@ int main(int argc, char** argv) {
 
     // The window takes the plan: the prizes it draws, in their order.
     PrizePlan plan = std::move(readPlan).Value();
+    // Decoding its sounds and reaching the sound server while the window
+    // is made: ready long before the first Start.
+    DrawSounds sounds(photoFolder, commandLine.Muted());
     RaffleWindow form(photoFolder);
     form.UsePlan(std::move(plan));
+    // The moment logged before the sound is cued.
+    if (commandLine.LogTimes())
+        LogTimes(form.Model(), sounds);
+    form.UseSounds(sounds);
     // The record goes on only where it holds winners: one set aside is no
     // longer at recordPath.
     if (!recorded->winners.empty())

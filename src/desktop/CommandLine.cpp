@@ -67,13 +67,22 @@ struct OptionParser {
     const QCommandLineOption startAnew{QStringLiteral("new-raffle"),
                                        QStringLiteral("Start a new raffle, without asking whether to continue the "
                                                       "last one recorded in the photo folder.")};
+    const QCommandLineOption mute{QStringLiteral("mute"),
+                                  QStringLiteral("Start with the sound off; M turns it on and off.")};
+    // For measuring the sound against the draw: on stderr, when each draw
+    // starts, when its winner shows, and when the sound is muted or not,
+    // in seconds on the system's monotonic clock.
+    const QCommandLineOption logTimes{QStringLiteral("log-times")};
 };
 
 OptionParser::OptionParser() {
     // Qt's options are single-dash words; -h and -v still work.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addOptions({help, version, choose, fullScreen, screen, resumeLast, startAnew});
+    parser.addOptions({help, version, choose, fullScreen, screen, resumeLast, startAnew, mute});
+    QCommandLineOption hiddenLogTimes = logTimes;
+    hiddenLogTimes.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(hiddenLogTimes);
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -142,6 +151,8 @@ CommandLine CommandLine::Parse(const QByteArrayList& arguments) {
         line.chooseFolder = parser.isSet(options.choose);
         line.fullScreen = parser.isSet(options.fullScreen);
         line.screen = QString::fromUtf8(ToBytes(parser.value(options.screen)));
+        line.muted = parser.isSet(options.mute);
+        line.logTimes = parser.isSet(options.logTimes);
         if (parser.isSet(options.resumeLast))
             line.resume = Resume::Continue;
         else if (parser.isSet(options.startAnew))

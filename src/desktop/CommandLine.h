@@ -8,7 +8,7 @@
 // exists, so that a mistake in them, --help and --version need no display:
 //
 //     photo-raffle [--choose-folder] [--full-screen] [--screen NAME]
-//                  [--continue | --new-raffle] [FOLDER]
+//                  [--continue | --new-raffle] [--mute] [FOLDER]
 //
 // Either the raffle runs, on FOLDER, on a folder chosen in a dialog, or on
 // the program folder, on the screen and in the size asked for; or the
@@ -40,6 +40,11 @@ public:
     // when not given.
     QString Screen() const { return screen; }
     Resume ResumeChoice() const { return resume; }
+    // The sound starts off.
+    bool Muted() const { return muted; }
+    // Says on stderr when each draw starts, when its winner shows and when
+    // the sound is muted or not (a hidden option, for measuring the sound).
+    bool LogTimes() const { return logTimes; }
 
     static QByteArray ProgramName();
     static QByteArray Version();
@@ -58,4 +63,6 @@ private:
     bool fullScreen = false;
     QString screen;
     Resume resume = Resume::Ask;
+    bool muted = false;
+    bool logTimes = false;
 };

@@ -159,6 +159,8 @@ void DrawModel::Start() {
     shown = 0;
     due.reset();
     flipping = !candidates.empty();
+    if (flipping)
+        emit FlippingStarted();
     Advance();
 }
 
@@ -189,6 +191,7 @@ void DrawModel::Advance() {
             // The photo before it stays on display, and nobody wins.
             endedByFailure = true;
             EndFlipping();
+            emit FlippingEnded();
             break;
         }
         Show(next.index, *next.outcome);
@@ -281,7 +284,10 @@ void DrawModel::Stop() {
     if (stopRequested)
         return;
     stopRequested = true;
+    const bool wasFlipping = flipping;
     EndFlipping();
+    if (wasFlipping)
+        emit FlippingEnded();
     // What the audience saw stays: a photo shown but not yet painted is
     // taken back.
     if (lastShown.tag != painted.tag) {
@@ -320,4 +326,5 @@ void DrawModel::DecideWinner() {
                             " not recorded: " + recorded.Error().text.toUtf8());
             emit WinnerMoved(row, index);
         });
+    emit WinnerDecided(index);
 }

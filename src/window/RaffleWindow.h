@@ -13,6 +13,7 @@
 #include <vector>
 
 class BevelPanel;
+class DrawSounds;
 class FittingLabel;
 class ListBox;
 class PhotoLoader;
@@ -72,6 +73,11 @@ public:
     void VoidSelectedWinner();
 
     DrawModel& Model() { return *model; }
+
+    // The draw's sounds follow the draw: the drum roll while the photos
+    // flip, the fanfare when a winner shows; M mutes them. sounds outlives
+    // the window.
+    void UseSounds(DrawSounds& sounds);
 
     // Goes on with the raffle whose record at recordPath holds recorded:
     // its winners listed as winners, in its order, and no longer candidates.

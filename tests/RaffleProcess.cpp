@@ -81,9 +81,14 @@ bool RaffleProcess::Launch(const QStringList& arguments) {
     if (!QFile::copy(QStringLiteral(RAFFLE_EXE), exe))
         return false;
     process.setWorkingDirectory(QFile::decodeName(folder));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral("./photo-raffle"), arguments);
     return process.waitForStarted();
+}
+
+QByteArray RaffleProcess::Errors() {
+    errors += process.readAllStandardError();
+    return errors;
 }
 
 bool RaffleProcess::WaitForMainWindow(const QString& besides) {

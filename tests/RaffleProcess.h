@@ -13,6 +13,15 @@ public:
     explicit RaffleProcess(const QByteArray& folder);
     ~RaffleProcess();
 
+    // Before Start or Launch: the environment the program runs in (this
+    // process's own otherwise).
+    void SetEnvironment(const QProcessEnvironment& environment) { process.setProcessEnvironment(environment); }
+    // Before Start or Launch: stderr is kept for Errors() rather than
+    // passed on.
+    void KeepErrors() { keepErrors = true; }
+    // What the program has written on stderr so far, when kept.
+    QByteArray Errors();
+
     bool Start(const QStringList& arguments = {});  // waits for the window
     // Starts it without waiting for anything; then WaitForMainWindow.
     bool Launch(const QStringList& arguments = {});
@@ -84,5 +93,7 @@ private:
 
     QByteArray folder;
     QProcess process;
+    bool keepErrors = false;
+    QByteArray errors;
     QString mainWindow;
 };

@@ -1,28 +1,43 @@
 #include "NullSoundServer.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <csignal>
-#include <sys/prctl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
 
 NullSoundServer::NullSoundServer() {
     Launch();
 }
 
 NullSoundServer::~NullSoundServer() {
-    if (server.state() != QProcess::NotRunning) {
-        server.terminate();
-        if (!server.waitForFinished(5000)) {
-            server.kill();
-            server.waitForFinished(5000);
+    if (server <= 0)
+        return;
+    kill(server, SIGTERM);
+    const QDeadlineTimer deadline(5000);
+    while (waitpid(server, nullptr, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            Kill();
+            return;
         }
+        QThread::msleep(20);
     }
 }
 
+QByteArray NullSoundServer::Socket() const {
+    return QFile::encodeName(dir.filePath(QStringLiteral("native")));
+}
+
 QByteArray NullSoundServer::Address() const {
-    return "unix:" + QFile::encodeName(dir.filePath(QStringLiteral("native")));
+    return "unix:" + Socket();
 }
 
 QProcessEnvironment NullSoundServer::Environment(QProcessEnvironment base) const {
@@ -31,12 +46,19 @@ QProcessEnvironment NullSoundServer::Environment(QProcessEnvironment base) const
 }
 
 bool NullSoundServer::Running() const {
-    if (server.state() != QProcess::Running)
+    if (server <= 0 || kill(server, 0) != 0)
         return false;
-    QProcess info;
-    info.setProcessEnvironment(Environment());
-    info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-    return info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+    const QByteArray path = Socket();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool taken = fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        close(fd);
+    return taken;
 }
 
 bool NullSoundServer::Launch() {
@@ -49,25 +71,35 @@ bool NullSoundServer::Launch() {
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     environment.remove(QStringLiteral("PULSE_SERVER"));
     environment.remove(QStringLiteral("DISPLAY"));
-    server.setProcessEnvironment(environment);
-    server.setProcessChannelMode(QProcess::ForwardedChannels);
-    // It ends with whoever started it, however that ends.
-    server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    std::vector<QByteArray> variables;
+    for (const QString& variable : environment.toStringList())
+        variables.push_back(variable.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
     // -n: none of the machine's own configuration, no device; only the
     // modules named here. The sink never rewinds what it has played, as
     // PipeWire's never do: its monitor then records each moment once, and
-    // the recording's length keeps time.
-    server.start(QStringLiteral("pulseaudio"),
-                 {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                  QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error"),
-                  QStringLiteral("-L"),
-                  QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") +
-                      dir.filePath(QStringLiteral("native")),
-                  QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=raffle rate=48000 channels=2 norewinds=1")});
-    if (!server.waitForStarted(10000))
+    // the recording's length keeps time. setpriv ends it with whoever
+    // started it, however that ends.
+    const QByteArray protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + Socket();
+    // The sink before the socket: a program that reaches the server finds
+    // the sink there.
+    const char* arguments[] = {"setpriv", "--pdeathsig", "KILL", "--", "pulseaudio", "-n", "--daemonize=no",
+                               "--exit-idle-time=-1", "--use-pid-file=no", "--log-level=error",
+                               "-L", "module-null-sink sink_name=raffle rate=48000 channels=2 norewinds=1",
+                               "-L", protocol.constData(), nullptr};
+    if (posix_spawnp(&server, "setpriv", nullptr, nullptr, const_cast<char**>(arguments), envp.data()) != 0) {
+        server = -1;
         return false;
+    }
     const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && server.state() == QProcess::Running) {
+    while (!deadline.hasExpired()) {
+        if (waitpid(server, nullptr, WNOHANG) != 0) {
+            server = -1;
+            return false;
+        }
         if (Running())
             return true;
         QThread::msleep(50);
@@ -76,12 +108,15 @@ bool NullSoundServer::Launch() {
 }
 
 void NullSoundServer::Kill() {
-    server.kill();
-    server.waitForFinished(5000);
+    if (server <= 0)
+        return;
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    server = -1;
 }
 
 bool NullSoundServer::Restart() {
     Kill();
-    QFile::remove(dir.filePath(QStringLiteral("native")));
+    QFile::remove(QFile::decodeName(Socket()));
     return Launch();
 }

@@ -39,10 +39,12 @@ class SoundOutput : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kRetry{2};
-    // What a stream keeps queued at the server: a loop's fade out starts
+    // What a loop's stream keeps queued at the server: its fade out starts
     // after at most this much, and a busy machine has as long to wake the
-    // sound thread. Each time a stream runs dry while its sound plays, it
-    // keeps kQueuedMore more, up to kQueuedMost.
+    // sound thread. Each time it runs dry while its sound plays, it keeps
+    // kQueuedMore more, up to kQueuedMost. A sound that does not loop keeps
+    // kQueuedMost from the start: it starts as soon (its stream is empty
+    // before it) and nothing fades it out on time.
     static constexpr std::chrono::milliseconds kQueued{40};
     static constexpr std::chrono::milliseconds kQueuedMore{20};
     static constexpr std::chrono::milliseconds kQueuedMost{120};
@@ -88,11 +90,12 @@ private:
 
     // One track on the sound thread.
     struct Playing {
-        explicit Playing(const Track& track) : track(track), voice(track.loops) {}
+        explicit Playing(const Track& track)
+            : track(track), voice(track.loops), queued(track.loops ? kQueued : kQueuedMost) {}
         const Track track;
         SoundVoice voice;
         pa_stream* stream = nullptr;
-        std::chrono::milliseconds queued = kQueued;
+        std::chrono::milliseconds queued;
         uint64_t cueSeen = 0;
     };
 

@@ -60,12 +60,13 @@ std::vector<double> Moments(const QByteArray& errors, const QString& what) {
     return moments;
 }
 
-// The lines on stderr other than the moments of --log-times.
+// What the program said on stderr, but for the moments of --log-times
+// (and for what Qt and the sanitizers add).
 QStringList Said(const QByteArray& errors) {
     QStringList said;
     const QRegularExpression moment(QStringLiteral("^photo-raffle: [a-z0-9 ]+ at [0-9.]+$"));
     for (const QString& line : QString::fromUtf8(errors).split(u'\n', Qt::SkipEmptyParts))
-        if (!moment.match(line).hasMatch() && !line.startsWith(QLatin1String("QStandardPaths")))
+        if (line.startsWith(QLatin1String("photo-raffle: ")) && !moment.match(line).hasMatch())
             said << line;
     return said;
 }
@@ -198,7 +199,7 @@ void RoomSoundTest::builtInSoundsFollowTheDraw() {
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
     recording.Stop();
-    QCOMPARE(Said(raffle.Errors()), QStringList());
+    QVERIFY2(Said(raffle.Errors()).isEmpty(), qPrintable(Said(raffle.Errors()).join(u'\n')));
 
     if (const QByteArray kept = qgetenv("RAFFLE_SOUND_RECORDING"); !kept.isEmpty())
         recording.Save(kept);
@@ -297,7 +298,7 @@ void RoomSoundTest::partySounds() {
     };
     if (!format) {
         // Said once, and the built-in drum roll plays instead.
-        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.size() == 1, qPrintable(said.join(u'\n')));
         QVERIFY2(said.front().startsWith("photo-raffle: " + QFile::decodeName(folder.Path() + fileName) +
                                          ": cannot be played"),
                  qPrintable(said.front()));
@@ -308,7 +309,7 @@ void RoomSoundTest::partySounds() {
                  where);
         return;
     }
-    QCOMPARE(said, QStringList());
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
     if (drawSound) {
         // The party's loop, round and round from Start to Stop.
         const double heard = toneOver(draw.started + 0.1, draw.won - 0.05);
@@ -435,7 +436,7 @@ void RoomSoundTest::withoutSound() {
     raffle.Close();
     QCOMPARE(raffle.WaitForExit(), 0);
     const QStringList said = Said(raffle.Errors());
-    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.size() == 1, qPrintable(said.join(u'\n')));
     QVERIFY2(said.front().startsWith(QLatin1String("photo-raffle: no sound (")), qPrintable(said.front()));
 }
 

@@ -8,6 +8,8 @@
 #include "SoundFixtures.h"
 #include "SoundRecording.h"
 #include "TestFolder.h"
+#include "sound/SoundOutput.h"
+#include "sound/SoundVoice.h"
 
 #include <QColor>
 #include <QPainter>
@@ -42,9 +44,13 @@ constexpr float kDrumRollLevel = 0.05f;
 // The built-in fanfare's attack reaches it within a millisecond, the
 // built-in drum roll never.
 constexpr float kFanfareOnset = 0.45f;
-// A Stop's drum roll fades out within what the server holds queued, the
-// fade and a margin for the server's own block.
-constexpr double kFadedAfter = 0.15;
+// When a Stop's or an M's drum roll has faded out: after what the server
+// holds queued (more once the sound ran dry on a busy machine), the fade
+// and the server's own block.
+double FadedAfter(const std::vector<double>& dry) {
+    const std::chrono::duration<double> queued = dry.empty() ? SoundOutput::kQueued : SoundOutput::kQueuedMost;
+    return queued.count() + std::chrono::duration<double>(SoundVoice::kFadeOut).count() + 0.04;
+}
 constexpr QPoint kPhotoCentre(240 + 104, 128 + 96);
 // The null sink mixes a block of 5 ms ahead of its clock: a moment in the
 // recording may come up to that much early.
@@ -291,6 +297,7 @@ void RoomSoundTest::partySounds() {
     recording.Stop();
 
     const QStringList said = Said(raffle.Errors());
+    const std::vector<double> dry = Moments(raffle.Errors(), QStringLiteral("sound ran dry"));
     const auto toneOver = [&](double from, double to) {
         const long first = recording.SampleAt(from);
         return ToneFrequency(recording.Samples().data() + first, recording.SampleAt(to) - first,
@@ -304,9 +311,7 @@ void RoomSoundTest::partySounds() {
                  qPrintable(said.front()));
         QByteArray where;
         int gaps = 0;
-        QVERIFY2(DrumRollThroughout(recording, draw.started + 0.05, draw.won,
-                                    Moments(raffle.Errors(), QStringLiteral("sound ran dry")), &gaps, &where),
-                 where);
+        QVERIFY2(DrumRollThroughout(recording, draw.started + 0.05, draw.won, dry, &gaps, &where), where);
         return;
     }
     QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
@@ -317,15 +322,15 @@ void RoomSoundTest::partySounds() {
         QVERIFY(recording.Peak(draw.won - 0.2, draw.won) > 0.3f);
     } else if (frequency > 0) {
         // The party's win.wav and nothing longer: not the built-in fanfare.
-        const double heard = toneOver(draw.won + kFadedAfter, draw.won + kToneSeconds - 0.05);
+        const double heard = toneOver(draw.won + FadedAfter(dry), draw.won + kToneSeconds - 0.05);
         QVERIFY2(std::abs(heard - frequency) < frequency * 0.02, qPrintable(QString::number(heard)));
         QVERIFY(recording.Peak(draw.won + kToneSeconds + 0.1, draw.won + 3) < kSilence);
     } else {
         // Silence from shortly after the Stop: the drum roll faded out.
         QVERIFY(recording.Peak(ended - 0.1, ended) > kDrumRollLevel);
-        QVERIFY(recording.Peak(ended + kFadedAfter, draw.won + 3) < kSilence);
+        QVERIFY(recording.Peak(ended + FadedAfter(dry), draw.won + 3) < kSilence);
         double lastHeard = ended;
-        for (long i = recording.SampleAt(ended); i < recording.SampleAt(ended + kFadedAfter); ++i)
+        for (long i = recording.SampleAt(ended); i < recording.SampleAt(ended + FadedAfter(dry)); ++i)
             if (std::abs(recording.Samples()[size_t(i)]) >= kSilence)
                 lastHeard = recording.MomentOf(i);
         qInfo("the drum roll silent %.1f ms after the Stop", (lastHeard - ended) * 1000);
@@ -383,7 +388,7 @@ void RoomSoundTest::mute() {
     int gaps = 0;
     if (mDuringTheDraw) {
         QVERIFY2(DrumRollThroughout(recording, started + 0.05, muted, dry, &gaps, &where), where);
-        QVERIFY(recording.Peak(muted + kFadedAfter, won + 1) < kSilence);
+        QVERIFY(recording.Peak(muted + FadedAfter(dry), won + 1) < kSilence);
     } else if (heard) {
         QVERIFY2(DrumRollThroughout(recording, started + 0.05, won, dry, &gaps, &where), where);
         QVERIFY(recording.FirstReaching(kFanfareOnset, won - 0.1, won + 1) > 0);

@@ -21,12 +21,12 @@ pa_usec_t Usec(std::chrono::milliseconds ms) {
 
 // Little queued, so that a cue is heard at once; a little before playing
 // starts, so that a sound that just began plays through.
-pa_buffer_attr Attributes(const pa_sample_spec& spec, std::chrono::milliseconds queued) {
+pa_buffer_attr Attributes(const pa_sample_spec& format, std::chrono::milliseconds queued) {
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(Usec(queued), &spec));
-    attributes.prebuf = uint32_t(pa_usec_to_bytes(Usec(std::chrono::milliseconds(5)), &spec));
-    attributes.minreq = uint32_t(pa_usec_to_bytes(Usec(std::chrono::milliseconds(10)), &spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(Usec(queued), &format));
+    attributes.prebuf = uint32_t(pa_usec_to_bytes(Usec(std::chrono::milliseconds(5)), &format));
+    attributes.minreq = uint32_t(pa_usec_to_bytes(Usec(std::chrono::milliseconds(10)), &format));
     attributes.fragsize = uint32_t(-1);
     return attributes;
 }
@@ -231,10 +231,10 @@ void SoundOutput::OpenStreams() {
         const SoundClip* clip = track->voice.Clip();
         if (!clip)
             continue;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(clip->rate), uint8_t(clip->channels)};
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, uint32_t(clip->rate), uint8_t(clip->channels)};
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-        track->stream = pa_stream_new(context, track->track.loops ? "draw" : "win", &spec, &map);
+        pa_channel_map_init_extend(&map, format.channels, PA_CHANNEL_MAP_DEFAULT);
+        track->stream = pa_stream_new(context, track->track.loops ? "draw" : "win", &format, &map);
         if (!track->stream) {
             Lose(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
             return;
@@ -242,7 +242,7 @@ void SoundOutput::OpenStreams() {
         pa_stream_set_state_callback(track->stream, &SoundCallbacks::StreamChanged, this);
         pa_stream_set_write_callback(track->stream, &SoundCallbacks::StreamWants, this);
         pa_stream_set_underflow_callback(track->stream, &SoundCallbacks::StreamRanDry, this);
-        const pa_buffer_attr attributes = Attributes(spec, track->queued);
+        const pa_buffer_attr attributes = Attributes(format, track->queued);
         if (pa_stream_connect_playback(track->stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr,
                                        nullptr) < 0) {
             Lose(QString::fromUtf8(pa_strerror(pa_context_errno(context))));

@@ -15,6 +15,8 @@
 #include "window/RaffleWindow.h"
 #include "window/ResumeQuestion.h"
 
+#include <QLoggingCategory>
+
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -68,26 +70,28 @@ std::optional<RecordReading> ResumeRecordedRaffle(const QByteArray& recordPath, 
     return recorded;
 }
 
-// For --log-times: now on the monotonic clock, in seconds.
-QByteArray MonotonicNow() {
-    const std::chrono::duration<double> now = std::chrono::steady_clock::now().time_since_epoch();
-    return QByteArray::number(now.count(), 'f', 6);
+// Off unless asked for (QT_LOGGING_RULES="photo-raffle.sound.info=true"):
+// on stderr, when each draw starts and ends, when its winner shows, and
+// when the sound is ready, muted or back, or ran dry, in seconds on the
+// monotonic clock. Against a recording of the sound, the moments the room
+// hears it after.
+Q_LOGGING_CATEGORY(soundLog, "photo-raffle.sound", QtWarningMsg)
+
+double MonotonicNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Says on stderr when each draw starts and ends, when its winner shows, and
-// when the sound is ready, muted or back, or ran dry: against a recording
-// of the sound, the moments the room hears it after.
-void LogTimes(const DrawModel& model, const DrawSounds& sounds) {
-    QObject::connect(&model, &DrawModel::FlippingStarted, [] { SayOnStderr("draw started at " + MonotonicNow()); });
-    QObject::connect(&model, &DrawModel::FlippingEnded, [] { SayOnStderr("draw ended at " + MonotonicNow()); });
+void LogSoundMoments(const DrawModel& model, const DrawSounds& sounds) {
+    QObject::connect(&model, &DrawModel::FlippingStarted,
+                     [] { qCInfo(soundLog, "draw started at %.6f", MonotonicNow()); });
+    QObject::connect(&model, &DrawModel::FlippingEnded, [] { qCInfo(soundLog, "draw ended at %.6f", MonotonicNow()); });
     QObject::connect(&model, &DrawModel::WinnerDecided, [&model](int winner) {
-        SayOnStderr("winner of draw " + QByteArray::number(model.Winners()[size_t(winner)].draw) + " shown at " +
-                    MonotonicNow());
+        qCInfo(soundLog, "winner of draw %d shown at %.6f", model.Winners()[size_t(winner)].draw, MonotonicNow());
     });
-    QObject::connect(&sounds, &DrawSounds::Ready, [] { SayOnStderr("sound ready at " + MonotonicNow()); });
-    QObject::connect(&sounds, &DrawSounds::RanDry, [] { SayOnStderr("sound ran dry at " + MonotonicNow()); });
+    QObject::connect(&sounds, &DrawSounds::Ready, [] { qCInfo(soundLog, "sound ready at %.6f", MonotonicNow()); });
+    QObject::connect(&sounds, &DrawSounds::RanDry, [] { qCInfo(soundLog, "sound ran dry at %.6f", MonotonicNow()); });
     QObject::connect(&sounds, &DrawSounds::MutedChanged, [](bool muted) {
-        SayOnStderr((muted ? "sound muted at " : "sound on at ") + MonotonicNow());
+        qCInfo(soundLog, "sound %s at %.6f", muted ? "muted" : "on", MonotonicNow());
     });
 }
 
@@ -160,9 +164,8 @@ int main(int argc, char** argv) {
     DrawSounds sounds(photoFolder, commandLine.Muted());
     RaffleWindow form(photoFolder);
     form.UsePlan(std::move(plan));
-    // The moment logged before the sound is cued.
-    if (commandLine.LogTimes())
-        LogTimes(form.Model(), sounds);
+    // Each moment logged before the sound is cued.
+    LogSoundMoments(form.Model(), sounds);
     form.UseSounds(sounds);
     // The record goes on only where it holds winners: one set aside is no
     // longer at recordPath.

@@ -9,7 +9,7 @@
 
 // What a sound server plays, recorded from a source (a null sink's
 // monitor) by parec, mono, 48 kHz, each sample placed on the monotonic
-// clock the program's --log-times uses.
+// clock the program tells its moments on.
 //
 // A sample's moment is taken from when its block arrived here, less the
 // samples after it in the recording: the earliest arrival seen gives the

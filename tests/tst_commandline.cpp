@@ -26,8 +26,8 @@ private slots:
     void cleanupTestCase();
     void parse_data();
     void parse();
-    void soundOptions_data();
-    void soundOptions();
+    void muted_data();
+    void muted();
     void parseFailure_data();
     void parseFailure();
     void executable_data();
@@ -176,25 +176,20 @@ void CommandLineTest::parse() {
     QCOMPARE(line.ResumeChoice(), resume);
 }
 
-void CommandLineTest::soundOptions_data() {
+void CommandLineTest::muted_data() {
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<bool>("muted");
-    QTest::addColumn<bool>("logTimes");
 
-    QTest::newRow("neither") << QByteArrayList{"."} << false << false;
-    QTest::newRow("muted") << QByteArrayList{"--mute", "."} << true << false;
-    QTest::newRow("moments logged, an option the help keeps to itself")
-        << QByteArrayList{"--log-times", "--full-screen"} << false << true;
+    QTest::newRow("sound on") << QByteArrayList{"."} << false;
+    QTest::newRow("muted") << QByteArrayList{"--mute", "--full-screen", "."} << true;
 }
 
-void CommandLineTest::soundOptions() {
+void CommandLineTest::muted() {
     QFETCH(QByteArrayList, arguments);
     QFETCH(bool, muted);
-    QFETCH(bool, logTimes);
     const CommandLine line = CommandLine::Parse(QByteArrayList{"photo-raffle"} + arguments);
     QVERIFY2(!line.Exits(), line.Errors().constData());
     QCOMPARE(line.Muted(), muted);
-    QCOMPARE(line.LogTimes(), logTimes);
 }
 
 void CommandLineTest::parseFailure_data() {
@@ -301,7 +296,8 @@ void CommandLineTest::executable_data() {
                                  << -1;
     QTest::newRow("--help") << QStringList{"--help"} << 0
                             << "^Usage: photo-raffle \\[options\\] \\[FOLDER\\]\n.*\n  --choose-folder .*"
-                               "\n  --full-screen .*\n  --screen <NAME> .*\n  --continue .*\n  --new-raffle .*\n  --mute .*"
+                               "\n  --full-screen .*\n  --screen <NAME> .*\n  --continue .*\n  --new-raffle .*"
+                               "\n  --mute .*"
                                "\nArguments:\n  FOLDER .*\n$"
                             << "^$" << -1;
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "^photo-raffle 1\\.0\n$" << "^$" << -1;

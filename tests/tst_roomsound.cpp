@@ -1,7 +1,7 @@
 // The draw's sounds as the room hears them: the real executable under a
 // virtual X display, playing to a sound server of the test's own, whose
-// null sink is recorded, each sample on the clock the program's
-// --log-times tells its moments on.
+// null sink is recorded, each sample on the clock the program tells its
+// moments on (the logging category photo-raffle.sound).
 
 #include "NullSoundServer.h"
 #include "RaffleProcess.h"
@@ -56,25 +56,31 @@ constexpr QPoint kPhotoCentre(240 + 104, 128 + 96);
 // recording may come up to that much early.
 constexpr double kClockError = 0.005;
 
-// The moments the program told with --log-times of lines saying what.
+// The moments the program told under its sound category, of lines saying
+// what.
 std::vector<double> Moments(const QByteArray& errors, const QString& what) {
     std::vector<double> moments;
-    const QRegularExpression line("^photo-raffle: " + what + " at ([0-9.]+)$",
+    const QRegularExpression line("^photo-raffle.sound: " + what + " at ([0-9.]+)$",
                                   QRegularExpression::MultilineOption);
     for (auto match = line.globalMatch(QString::fromUtf8(errors)); match.hasNext();)
         moments.push_back(match.next().captured(1).toDouble());
     return moments;
 }
 
-// What the program said on stderr, but for the moments of --log-times
-// (and for what Qt and the sanitizers add).
+// What the program said to the operator on stderr: not the moments it
+// told, nor what Qt and the sanitizers add.
 QStringList Said(const QByteArray& errors) {
     QStringList said;
-    const QRegularExpression moment(QStringLiteral("^photo-raffle: [a-z0-9 ]+ at [0-9.]+$"));
     for (const QString& line : QString::fromUtf8(errors).split(u'\n', Qt::SkipEmptyParts))
-        if (line.startsWith(QLatin1String("photo-raffle: ")) && !moment.match(line).hasMatch())
+        if (line.startsWith(QLatin1String("photo-raffle: ")))
             said << line;
     return said;
+}
+
+// The environment in which the program tells its moments.
+QProcessEnvironment Telling(QProcessEnvironment environment) {
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("photo-raffle.sound.info=true"));
+    return environment;
 }
 
 // A party of count people, a colour each.
@@ -94,11 +100,10 @@ double WaitForMoment(RaffleProcess& raffle, const QString& what, size_t count = 
 
 // The raffle started on the server, its moments told, once its sound is
 // ready.
-bool StartHeard(RaffleProcess& raffle, const NullSoundServer& server, QStringList arguments = {}) {
-    raffle.SetEnvironment(server.Environment());
+bool StartHeard(RaffleProcess& raffle, const NullSoundServer& server, const QStringList& arguments = {}) {
+    raffle.SetEnvironment(Telling(server.Environment()));
     raffle.KeepErrors();
-    return raffle.Start(arguments << QStringLiteral("--log-times")) &&
-           WaitForMoment(raffle, QStringLiteral("sound ready")) > 0;
+    return raffle.Start(arguments) && WaitForMoment(raffle, QStringLiteral("sound ready")) > 0;
 }
 
 // One draw: Start, the photos flipping for ms, then Stop; the moments the
@@ -416,9 +421,9 @@ void RoomSoundTest::withoutSound() {
     QProcessEnvironment environment = own.Environment();
     if (!serverAtStart)
         environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + folder.Path() + "no-server");
-    raffle.SetEnvironment(environment);
+    raffle.SetEnvironment(Telling(environment));
     raffle.KeepErrors();
-    QVERIFY(raffle.Start({QStringLiteral("--log-times")}));
+    QVERIFY(raffle.Start());
     if (serverAtStart)
         QVERIFY(WaitForMoment(raffle, QStringLiteral("sound ready")) > 0);
     raffle.Key(QStringLiteral("space"));

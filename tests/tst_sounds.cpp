@@ -95,7 +95,8 @@ void SoundsTest::builtInSoundsArePleasant() {
     for (size_t i = 1; i < drum.samples.size(); ++i)
         largestStep = std::max(largestStep, std::abs(drum.samples[i] - drum.samples[i - 1]));
     const float seam = std::abs(drum.samples.front() - drum.samples.back());
-    QVERIFY2(seam <= largestStep / 4, qPrintable(QStringLiteral("seam %1, largest step %2").arg(seam).arg(largestStep)));
+    QVERIFY2(seam <= largestStep / 4,
+             qPrintable(QStringLiteral("seam %1, largest step %2").arg(seam).arg(largestStep)));
     // A steady roll: every 50 ms holds a stroke.
     for (size_t at = 0; at + 2400 <= drum.samples.size(); at += 600)
         QVERIFY2(PeakOf(drum.samples, at, at + 2400) > 0.1f, qPrintable(QString::number(at)));

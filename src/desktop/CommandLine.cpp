@@ -69,10 +69,6 @@ struct OptionParser {
                                                       "last one recorded in the photo folder.")};
     const QCommandLineOption mute{QStringLiteral("mute"),
                                   QStringLiteral("Start with the sound off; M turns it on and off.")};
-    // For measuring the sound against the draw: on stderr, when each draw
-    // starts, when its winner shows, and when the sound is muted or not,
-    // in seconds on the system's monotonic clock.
-    const QCommandLineOption logTimes{QStringLiteral("log-times")};
 };
 
 OptionParser::OptionParser() {
@@ -80,9 +76,6 @@ OptionParser::OptionParser() {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
     parser.addOptions({help, version, choose, fullScreen, screen, resumeLast, startAnew, mute});
-    QCommandLineOption hiddenLogTimes = logTimes;
-    hiddenLogTimes.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOption(hiddenLogTimes);
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -152,7 +145,6 @@ CommandLine CommandLine::Parse(const QByteArrayList& arguments) {
         line.fullScreen = parser.isSet(options.fullScreen);
         line.screen = QString::fromUtf8(ToBytes(parser.value(options.screen)));
         line.muted = parser.isSet(options.mute);
-        line.logTimes = parser.isSet(options.logTimes);
         if (parser.isSet(options.resumeLast))
             line.resume = Resume::Continue;
         else if (parser.isSet(options.startAnew))

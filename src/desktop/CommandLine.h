@@ -42,9 +42,6 @@ public:
     Resume ResumeChoice() const { return resume; }
     // The sound starts off.
     bool Muted() const { return muted; }
-    // Says on stderr when each draw starts, when its winner shows and when
-    // the sound is muted or not (a hidden option, for measuring the sound).
-    bool LogTimes() const { return logTimes; }
 
     static QByteArray ProgramName();
     static QByteArray Version();
@@ -64,5 +61,4 @@ private:
     QString screen;
     Resume resume = Resume::Ask;
     bool muted = false;
-    bool logTimes = false;
 };

@@ -44,6 +44,11 @@ constexpr float kDrumRollLevel = 0.05f;
 // The built-in fanfare's attack reaches it within a millisecond, the
 // built-in drum roll never.
 constexpr float kFanfareOnset = 0.45f;
+constexpr QPoint kPhotoCentre(240 + 104, 128 + 96);
+// The null sink mixes a block of 5 ms ahead of its clock: a moment in the
+// recording may come up to that much early.
+constexpr double kClockError = 0.005;
+
 // When a Stop's or an M's drum roll has faded out: after what the server
 // holds queued (more once the sound ran dry on a busy machine), the fade
 // and the server's own block.
@@ -51,10 +56,6 @@ double FadedAfter(const std::vector<double>& dry) {
     const std::chrono::duration<double> queued = dry.empty() ? SoundOutput::kQueued : SoundOutput::kQueuedMost;
     return queued.count() + std::chrono::duration<double>(SoundVoice::kFadeOut).count() + 0.04;
 }
-constexpr QPoint kPhotoCentre(240 + 104, 128 + 96);
-// The null sink mixes a block of 5 ms ahead of its clock: a moment in the
-// recording may come up to that much early.
-constexpr double kClockError = 0.005;
 
 // The moments the program told under its sound category, of lines saying
 // what.

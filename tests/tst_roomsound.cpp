@@ -123,22 +123,35 @@ Draw DrawOnce(RaffleProcess& raffle, int number, int ms) {
     return draw;
 }
 
-// Whether every 50 ms from `from` to `to` holds the drum roll. A machine
-// too busy to fill the sound server's queue in time makes a gap, and the
-// program tells when the server says so ("ran dry"): such a gap is
-// counted in gaps, not held against the drum roll.
+// Whether the drum roll sounds from `from` to `to`: every 50 ms of it
+// loud, and never a millisecond of nothing, which the roll never holds
+// and a stream that ran dry leaves. A machine too busy to fill the sound
+// server's queue in time makes such a gap, and the program tells when the
+// server says so ("ran dry"): a gap near that moment is counted in gaps,
+// not held against the drum roll.
 bool DrumRollThroughout(const SoundRecording& recording, double from, double to, const std::vector<double>& dry,
                         int* gaps, QByteArray* where) {
-    for (double at = from; at + 0.05 <= to; at += 0.05) {
-        if (recording.Peak(at, at + 0.05) >= kDrumRollLevel)
-            continue;
-        if (std::any_of(dry.begin(), dry.end(), [at](double d) { return d >= at - 0.1 && d <= at + 0.25; })) {
-            ++*gaps;
-            continue;
-        }
-        *where = QByteArray::number(at - from, 'f', 3) + " s in: peak " +
-                 QByteArray::number(recording.Peak(at, at + 0.05));
+    const auto excused = [&](double at) {
+        return std::any_of(dry.begin(), dry.end(), [at](double d) { return d >= at - 0.1 && d <= at + 0.25; });
+    };
+    const auto fail = [&](double at, const QByteArray& what) {
+        *where = QByteArray::number(at - from, 'f', 3) + " s in: " + what;
         return false;
+    };
+    for (double at = from; at + 0.05 <= to; at += 0.05) {
+        const float peak = recording.Peak(at, at + 0.05);
+        if (peak < kDrumRollLevel && !excused(at))
+            return fail(at, "peak " + QByteArray::number(peak));
+    }
+    const std::vector<float>& samples = recording.Samples();
+    long silent = 0;
+    for (long i = recording.SampleAt(from); i < recording.SampleAt(to); ++i) {
+        silent = samples[size_t(i)] == 0 ? silent + 1 : 0;
+        if (silent == SoundRecording::kRate / 1000) {
+            if (!excused(recording.MomentOf(i)))
+                return fail(recording.MomentOf(i), "a gap");
+            ++*gaps;
+        }
     }
     return true;
 }
@@ -241,8 +254,8 @@ void RoomSoundTest::builtInSoundsFollowTheDraw() {
     const auto [rollMedian, rollLongest] = figures(rollOnsets);
     qInfo("fanfare after the winner showed, over %d Stops: median %.1f ms, longest %.1f ms", kDraws, fanfareMedian,
           fanfareLongest);
-    qInfo("drum roll after the Start, over %d Starts: median %.1f ms, longest %.1f ms; %d gaps of 50 ms where "
-          "the machine was too busy (%zu times ran dry)",
+    qInfo("drum roll after the Start, over %d Starts: median %.1f ms, longest %.1f ms; %d gaps where the "
+          "machine was too busy (%zu times ran dry)",
           kDraws, rollMedian, rollLongest, gaps, dry.size());
     for (const double onset : fanfareOnsets)
         QVERIFY2(onset > -kClockError, "a fanfare before its winner showed");

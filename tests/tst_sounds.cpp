@@ -325,7 +325,7 @@ void SoundsTest::cuesReachTheServer() {
     QSignalSpy lost(output.get(), &SoundOutput::SoundLost);
     QVERIFY(ready.wait(20000));
 
-    // Each cue, and what is heard from 0.1 s after it for the next 0.45 s.
+    // Each cue, and what is heard from shortly after it to 0.55 s after it.
     enum class Heard { Tone, Fanfare, Silence };
     struct Cue {
         const char* what;
@@ -356,7 +356,10 @@ void SoundsTest::cuesReachTheServer() {
     QCOMPARE(unplayable.at(0).at(0).toByteArray(), folder.Path() + "win.mp3");
     QCOMPARE(lost.count(), 0);
     for (const Cue& cue : cues) {
-        const double from = cue.at + 0.1, to = cue.at + 0.55;
+        // A sound fades out after what its stream holds queued.
+        const double silentAfter =
+            std::chrono::duration<double>(SoundOutput::kQueuedMost + SoundVoice::kFadeOut).count();
+        const double from = cue.at + (cue.heard == Heard::Silence ? silentAfter + 0.02 : 0.1), to = cue.at + 0.55;
         const long first = recording.SampleAt(from);
         const double frequency = ToneFrequency(recording.Samples().data() + first, recording.SampleAt(to) - first,
                                                SoundRecording::kRate);

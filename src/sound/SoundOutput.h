@@ -39,15 +39,17 @@ class SoundOutput : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kRetry{2};
-    // What a loop's stream keeps queued at the server: its fade out starts
-    // after at most this much, and a busy machine has as long to wake the
-    // sound thread. Each time it runs dry while its sound plays, it keeps
-    // kQueuedMore more, up to kQueuedMost. A sound that does not loop keeps
-    // kQueuedMost from the start: it starts as soon (its stream is empty
-    // before it) and nothing fades it out on time.
-    static constexpr std::chrono::milliseconds kQueued{40};
-    static constexpr std::chrono::milliseconds kQueuedMore{20};
-    static constexpr std::chrono::milliseconds kQueuedMost{120};
+    // What a loop's stream asks the server to keep queued, its own latency
+    // included: its fade out starts after at most this much, and a busy
+    // machine has nearly as long to wake the sound thread (a shared virtual
+    // machine leaves it waiting 50 ms at times). Each time it runs dry while
+    // its sound plays, it asks for kQueuedMore more, up to kQueuedMost. A
+    // sound that does not loop asks for kQueuedMost from the start: it
+    // starts as soon (its stream is empty before it) and nothing fades it
+    // out on time.
+    static constexpr std::chrono::milliseconds kQueued{80};
+    static constexpr std::chrono::milliseconds kQueuedMore{40};
+    static constexpr std::chrono::milliseconds kQueuedMost{200};
 
     struct Track {
         QByteArray file;  // the sound, when it decodes; empty for none

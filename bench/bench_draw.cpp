@@ -11,7 +11,11 @@
 // - with a prize plan in full screen at 3840 x 2160, draw after draw, the
 //   band naming a new prize after each Stop: photos painted per second,
 //   the window thread's longest busy stretch and the longest Stop to the
-//   winner's entry, against the same draws without a plan.
+//   winner's entry, against the same draws without a plan;
+// - with the draw's sounds played to a sound server of the benchmark's
+//   own, draw after draw, the window thread's longest busy stretch and
+//   photos painted per second, against the same draws with --mute, and
+//   with no sound server at all.
 // Each flipping runs in a child process of its own, so that its memory is
 // its own.
 //
@@ -30,8 +34,11 @@
 //     bench_draw --stop           the Stop alone
 //     bench_draw --prizes         the draws with a plan against without
 //     bench_draw --rounds FOLDER WxH plan|none  the draws of one side (the child)
+//     bench_draw --sound          the draws with sound against --mute
+//     bench_draw --sounding FOLDER on|muted  the draws of one side (the child)
 
 #include "JpegWriter.h"
+#include "NullSoundServer.h"
 #include "ProcessStatus.h"
 #include "PhonePhoto.h"
 #include "draw/DrawModel.h"
@@ -39,6 +46,7 @@
 #include "photo/PhotoSource.h"
 #include "photo/PhotoView.h"
 #include "photo/ReadyPhoto.h"
+#include "sound/DrawSounds.h"
 #include "widgets/ListBox.h"
 #include "widgets/PushButton.h"
 #include "window/RaffleWindow.h"
@@ -373,6 +381,91 @@ void MeasurePrizes() {
     }
 }
 
+constexpr int kSoundRounds = 5;
+constexpr int kSoundFlipMs = 2000;
+constexpr int kSoundFanfareMs = 2600;
+
+// The child: draws kSoundRounds times in the window with the draw's sounds
+// (PULSE_SERVER names the server), muted or not, each draw flipping for
+// kSoundFlipMs and its fanfare let ring to its end; prints the photos
+// painted per second of flipping, the window thread's longest busy stretch
+// from the first Start to the last fanfare's end, in ms, and the same in
+// the thread's processor time.
+int DrawSounding(const QByteArray& folder, bool muted) {
+    DrawSounds sounds(folder, muted, qgetenv("PULSE_SERVER"));
+    RaffleWindow window(folder);
+    window.UseSounds(sounds);
+    window.show();
+    // Ready, or said that there is no sound.
+    RunFor(1500);
+    Watch watch(window.photoBox);
+    auto* app = static_cast<TimedApplication*>(qApp);
+    double flipping = 0;
+    app->timing = true;
+    for (int round = 0; round < kSoundRounds; ++round) {
+        watch.counting = true;
+        const Clock::time_point start = Clock::now();
+        window.startStopButton->click();
+        RunFor(kSoundFlipMs);
+        flipping += Ms(Clock::now() - start) / 1000;
+        watch.counting = false;
+        window.startStopButton->click();
+        RunFor(kSoundFanfareMs);
+    }
+    app->timing = false;
+    printf("%.2f %.2f %.2f\n", watch.painted / flipping, app->longest, app->longestCpu);
+    return 0;
+}
+
+void MeasureSound() {
+    QTemporaryDir dir;
+    const QString folder = MakeFolder(dir, QSize(200, 150), 24);
+    NullSoundServer server;
+    if (!server.Running()) {
+        printf("sound: no sound server could be started; not measured\n");
+        return;
+    }
+    printf("sound: the window, small 200 x 150, %d draws of %d s each, every fanfare to its end, played to a "
+           "PulseAudio null sink; each side twice, in turn\n",
+           kSoundRounds, kSoundFlipMs / 1000);
+    struct Side {
+        const char* name;
+        const char* mode;
+        QByteArray server;
+        double pace = 0, busyLongest = 0, busyLongestCpu = 0;
+        int runs = 0;
+    } sides[] = {{"--mute (baseline)", "muted", server.Address()},
+                 {"sound on", "on", server.Address()},
+                 {"no sound server", "on", "unix:" + QFile::encodeName(dir.filePath("no-server"))}};
+    for (int run = 0; run < 6; ++run) {
+        Side& side = sides[run % 3];
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PULSE_SERVER", QString::fromLocal8Bit(side.server));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"--sounding", folder, side.mode});
+        child.waitForFinished(kSoundRounds * (kSoundFlipMs + kSoundFanfareMs) + 60000);
+        const QStringList figures = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(u' ');
+        if (figures.size() != 3) {
+            fprintf(stderr, "sound: run %d gave no figures\n", run);
+            continue;
+        }
+        side.pace += figures[0].toDouble();
+        side.busyLongest = std::max(side.busyLongest, figures[1].toDouble());
+        side.busyLongestCpu = std::max(side.busyLongestCpu, figures[2].toDouble());
+        ++side.runs;
+    }
+    const double base = sides[0].runs ? sides[0].pace / sides[0].runs : 0;
+    for (const Side& side : sides) {
+        const double pace = side.runs ? side.pace / side.runs : 0;
+        printf("  %s: %.2f photos painted/s = %.1f %% of the baseline, longest busy stretch %.2f ms (%.2f ms of "
+               "the thread's processor time)%s\n",
+               side.name, pace, base > 0 ? 100 * pace / base : 0, side.busyLongest, side.busyLongestCpu,
+               side.runs == 2 ? "" : " (runs missing)");
+    }
+}
+
 // The photos of a party, made once and kept beside the executable: making
 // 500 photos of 12 MP takes minutes. A folder counts as made when its
 // last file is there.
@@ -605,9 +698,16 @@ int main(int argc, char** argv) {
         MeasurePrizes();
         return 0;
     }
+    if (argc == 4 && strcmp(argv[1], "--sounding") == 0)
+        return DrawSounding(QFile::encodeName(QString::fromLocal8Bit(argv[2])) + '/', strcmp(argv[3], "muted") == 0);
+    if (argc == 2 && strcmp(argv[1], "--sound") == 0) {
+        MeasureSound();
+        return 0;
+    }
     MeasureLongCycle();
     MeasureStop();
     MeasurePace();
     MeasurePrizes();
+    MeasureSound();
     return 0;
 }

@@ -8,12 +8,14 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
     libxcb1-dev libx11-dev
     libjpeg62-turbo-dev libxxhash-dev
+    libpulse-dev libsndfile1-dev
     libbenchmark-dev
     fonts-arphic-uming fonts-arphic-ukai
     xvfb xauth xdotool x11-utils x11-xserver-utils openbox fluxbox
     weston xwayland qt6-wayland sway
     clang libclang-rt-14-dev lld
     desktop-file-utils appstream
+    pulseaudio pulseaudio-utils
     dpkg-dev file
 )
 

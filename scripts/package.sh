@@ -42,15 +42,20 @@ expected="./usr/bin/photo-raffle
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$files" = "$expected" ] || fail "unexpected files:"$'\n'"$files"
 
-# Its dependencies: the libraries it links, the fonts of its texts, and Qt's
-# translations of its dialogs' texts.
+# Its dependencies: the libraries it links (the sound's among them), the
+# fonts of its texts, and Qt's translations of its dialogs' texts; and a
+# sound server, recommended.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package: Depends: $depends"
 names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
-for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo \
+for needed in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libpulse0 libsndfile1 \
     fonts-arphic-uming fonts-arphic-ukai qt6-translations-l10n; do
     grep -qxF "$needed" <<<"$names" || fail "Depends lacks $needed"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "package: Recommends: $recommends"
+[ "$recommends" = "pipewire-pulse | pulseaudio" ] || fail "Recommends is not a sound server"
+
 
 # Its dependencies resolve from Debian's archive alone: apt plans the install
 # as on a machine that has nothing installed yet.

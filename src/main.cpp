@@ -11,11 +11,15 @@
 #include "draw/RecordArchive.h"
 #include "draw/RecordReader.h"
 #include "draw/WinnerRecord.h"
+#include "sound/DrawSounds.h"
 #include "widgets/ErrorBox.h"
 #include "window/PlanChangeQuestion.h"
 #include "window/RaffleWindow.h"
 #include "window/ResumeQuestion.h"
 
+#include <QLoggingCategory>
+
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -73,6 +77,31 @@ std::optional<RecordReading> ResumeRecordedRaffle(const std::vector<QByteArray>&
         return RecordReading{};
     }
     return recorded;
+}
+
+// Off unless asked for (QT_LOGGING_RULES="photo-raffle.sound.info=true"):
+// on stderr, when each draw starts and ends, when its winner shows, and
+// when the sound is ready, muted or back, or ran dry, in seconds on the
+// monotonic clock. Against a recording of the sound, the moments the room
+// hears it after.
+Q_LOGGING_CATEGORY(soundLog, "photo-raffle.sound", QtWarningMsg)
+
+double MonotonicNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void LogSoundMoments(const DrawModel& model, const DrawSounds& sounds) {
+    QObject::connect(&model, &DrawModel::FlippingStarted,
+                     [] { qCInfo(soundLog, "draw started at %.6f", MonotonicNow()); });
+    QObject::connect(&model, &DrawModel::FlippingEnded, [] { qCInfo(soundLog, "draw ended at %.6f", MonotonicNow()); });
+    QObject::connect(&model, &DrawModel::WinnerDecided, [&model](int winner) {
+        qCInfo(soundLog, "winner of draw %d shown at %.6f", model.Winners()[size_t(winner)].draw, MonotonicNow());
+    });
+    QObject::connect(&sounds, &DrawSounds::Ready, [] { qCInfo(soundLog, "sound ready at %.6f", MonotonicNow()); });
+    QObject::connect(&sounds, &DrawSounds::RanDry, [] { qCInfo(soundLog, "sound ran dry at %.6f", MonotonicNow()); });
+    QObject::connect(&sounds, &DrawSounds::MutedChanged, [](bool muted) {
+        qCInfo(soundLog, "sound %s at %.6f", muted ? "muted" : "on", MonotonicNow());
+    });
 }
 
 }  // namespace
@@ -139,8 +168,14 @@ int main(int argc, char** argv) {
 
     // The window takes the plan: the prizes it draws, in their order.
     PrizePlan plan = std::move(readPlan).Value();
+    // Decoding its sounds and reaching the sound server while the window
+    // is made: ready long before the first Start.
+    DrawSounds sounds(photoFolder, commandLine.Muted());
     RaffleWindow form(photoFolder);
     form.UsePlan(std::move(plan));
+    // Each moment logged before the sound is cued.
+    LogSoundMoments(form.Model(), sounds);
+    form.UseSounds(sounds);
     // The record goes on only where it holds winners: one set aside is no
     // longer where it was.
     const QByteArray recordPath = WinnerRecord::GoesOnIn(photoFolder, recorded->winners);

@@ -26,6 +26,8 @@ private slots:
     void cleanupTestCase();
     void parse_data();
     void parse();
+    void muted_data();
+    void muted();
     void parseFailure_data();
     void parseFailure();
     void executable_data();
@@ -174,6 +176,22 @@ void CommandLineTest::parse() {
     QCOMPARE(line.ResumeChoice(), resume);
 }
 
+void CommandLineTest::muted_data() {
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<bool>("muted");
+
+    QTest::newRow("sound on") << QByteArrayList{"."} << false;
+    QTest::newRow("muted") << QByteArrayList{"--mute", "--full-screen", "."} << true;
+}
+
+void CommandLineTest::muted() {
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(bool, muted);
+    const CommandLine line = CommandLine::Parse(QByteArrayList{"photo-raffle"} + arguments);
+    QVERIFY2(!line.Exits(), line.Errors().constData());
+    QCOMPARE(line.Muted(), muted);
+}
+
 void CommandLineTest::parseFailure_data() {
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<int>("status");
@@ -224,6 +242,7 @@ void CommandLineTest::parseFailure_data() {
                       "                   without asking.\n"
                       "  --new-raffle     Start a new raffle, without asking whether to continue the\n"
                       "                   last one recorded in the photo folder.\n"
+                      "  --mute           Start with the sound off; M turns it on and off.\n"
                       "\n"
                       "Arguments:\n"
                       "  FOLDER           The folder of the photos.\n"
@@ -278,6 +297,7 @@ void CommandLineTest::executable_data() {
     QTest::newRow("--help") << QStringList{"--help"} << 0
                             << "^Usage: photo-raffle \\[options\\] \\[FOLDER\\]\n.*\n  --choose-folder .*"
                                "\n  --full-screen .*\n  --screen <NAME> .*\n  --continue .*\n  --new-raffle .*"
+                               "\n  --mute .*"
                                "\nArguments:\n  FOLDER .*\n$"
                             << "^$" << -1;
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "^photo-raffle 1\\.0\n$" << "^$" << -1;

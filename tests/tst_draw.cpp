@@ -64,6 +64,8 @@ private slots:
     void brokenPhotoIsReportedOncePerRun();
     void entriesWithNoPhotoAreReportedOnceAndLeftOut();
     void aPhotoWithNothingToDrawShowsTheNameThatWins();
+    void flippingAndWinnerAreTold_data();
+    void flippingAndWinnerAreTold();
     void stopAndStartBackToBack();
     void randomPressesConserveTheParticipants_data();
     void randomPressesConserveTheParticipants();
@@ -343,6 +345,59 @@ void DrawTest::drawWithoutWinner() {
     QCOMPARE(boxes.size(), removed >= 0 ? 1 : 0);
     if (removed >= 0)
         QVERIFY2(boxes[0].contains(QString::fromUtf8(folder->Path() + removedFile)), qPrintable(boxes[0]));
+}
+
+void DrawTest::flippingAndWinnerAreTold_data() {
+    QTest::addColumn<QList<quint64>>("readings");  // the random source's; the real one when empty
+    QTest::addColumn<int>("removed");               // the candidate whose file is gone, or -1
+    QTest::addColumn<int>("handedOver");            // photos handed over before the Stop
+    QTest::addColumn<QStringList>("told");
+
+    QTest::newRow("a winner") << QList<quint64>() << -1 << 2
+                              << QStringList{"started", "ended", "decided", "moved"};
+    QTest::newRow("Stop before the first photo") << QList<quint64>() << -1 << 0 << QStringList{"started", "ended"};
+    // Counter 0 draws index 0 of two, counter 16 index 1, whose file is gone.
+    QTest::newRow("a photo gone ends the flipping") << QList<quint64>{0, 16} << 1 << 2
+                                                    << QStringList{"started", "ended"};
+}
+
+// What the draw's sounds follow: the flipping from its start to its end,
+// and a winner decided, the moment the Stop shows them, before the record
+// has them; a void tells none of these.
+void DrawTest::flippingAndWinnerAreTold() {
+    QFETCH(QList<quint64>, readings);
+    QFETCH(int, removed);
+    QFETCH(int, handedOver);
+    QFETCH(QStringList, told);
+    MakeHeldForm(2, Readings(readings));
+    if (removed >= 0)
+        folder->Remove(form->candidateList->FileNameAt(removed));
+    DrawModel& model = form->Model();
+    QStringList heard;
+    connect(&model, &DrawModel::FlippingStarted, this, [&] { heard << "started"; });
+    connect(&model, &DrawModel::FlippingEnded, this, [&] { heard << "ended"; });
+    connect(&model, &DrawModel::WinnerDecided, this, [&](int winner) {
+        heard << "decided";
+        QCOMPARE(winner, 0);
+        QCOMPARE(model.Winners().size(), size_t(1));
+    });
+    connect(&model, &DrawModel::WinnerMoved, this, [&] { heard << "moved"; });
+    connect(&model, &DrawModel::WinnerVoided, this, [&] { heard << "voided"; });
+
+    Press();
+    for (int i = 0; i < handedOver; ++i)
+        QVERIFY(held->DeliverNext());
+    if (handedOver > 0)
+        QTRY_VERIFY_WITH_TIMEOUT(painted.draw == 1, 5000);
+    Press();
+    RunToEnd();
+    QTRY_COMPARE(heard.size(), told.size());
+    if (told.contains(QStringLiteral("moved"))) {
+        model.Void(0);
+        told << "voided";
+        QTRY_COMPARE(heard.size(), told.size());
+    }
+    QCOMPARE(heard, told);
 }
 
 void DrawTest::brokenPhotoIsReportedOncePerRun() {

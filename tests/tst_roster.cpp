@@ -41,6 +41,8 @@ void RosterTest::listsThePhotoFiles_data() {
         << Entries{{"a", "a.jpg"}, {"b", "b.JPG"}};
     QTest::newRow("the prize plan beside the photos")
         << QByteArrayList{"a.JPG", "prizes.csv", "winners.csv"} << QByteArrayList{} << Entries{{"a", "a.JPG"}};
+    QTest::newRow("the party's own sounds beside the photos")
+        << QByteArrayList{"a.JPG", "draw.mp3", "win.wav", "Draw.OGG"} << QByteArrayList{} << Entries{{"a", "a.JPG"}};
     QTest::newRow("hidden file") << QByteArrayList{".h.jpg"} << QByteArrayList{} << Entries{{".h", ".h.jpg"}};
     QTest::newRow("last extension only") << QByteArrayList{"x.y.Jpg"} << QByteArrayList{}
                                          << Entries{{"x.y", "x.y.Jpg"}};

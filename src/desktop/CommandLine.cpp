@@ -67,13 +67,15 @@ struct OptionParser {
     const QCommandLineOption startAnew{QStringLiteral("new-raffle"),
                                        QStringLiteral("Start a new raffle, without asking whether to continue the "
                                                       "last one recorded in the photo folder.")};
+    const QCommandLineOption mute{QStringLiteral("mute"),
+                                  QStringLiteral("Start with the sound off; M turns it on and off.")};
 };
 
 OptionParser::OptionParser() {
     // Qt's options are single-dash words; -h and -v still work.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QString::fromUtf8(kDescription));
-    parser.addOptions({help, version, choose, fullScreen, screen, resumeLast, startAnew});
+    parser.addOptions({help, version, choose, fullScreen, screen, resumeLast, startAnew, mute});
     for (const QtOption& qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                                   qt.takesValue ? QStringLiteral("value") : QString());
@@ -142,6 +144,7 @@ CommandLine CommandLine::Parse(const QByteArrayList& arguments) {
         line.chooseFolder = parser.isSet(options.choose);
         line.fullScreen = parser.isSet(options.fullScreen);
         line.screen = QString::fromUtf8(ToBytes(parser.value(options.screen)));
+        line.muted = parser.isSet(options.mute);
         if (parser.isSet(options.resumeLast))
             line.resume = Resume::Continue;
         else if (parser.isSet(options.startAnew))

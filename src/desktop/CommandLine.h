@@ -8,7 +8,7 @@
 // exists, so that a mistake in them, --help and --version need no display:
 //
 //     photo-raffle [--choose-folder] [--full-screen] [--screen NAME]
-//                  [--continue | --new-raffle] [FOLDER]
+//                  [--continue | --new-raffle] [--mute] [FOLDER]
 //
 // Either the raffle runs, on FOLDER, on a folder chosen in a dialog, or on
 // the program folder, on the screen and in the size asked for; or the
@@ -40,6 +40,8 @@ public:
     // when not given.
     QString Screen() const { return screen; }
     Resume ResumeChoice() const { return resume; }
+    // The sound starts off.
+    bool Muted() const { return muted; }
 
     static QByteArray ProgramName();
     static QByteArray Version();
@@ -58,4 +60,5 @@ private:
     bool fullScreen = false;
     QString screen;
     Resume resume = Resume::Ask;
+    bool muted = false;
 };

@@ -201,6 +201,8 @@ void DrawModel::Start() {
     shown = 0;
     due.reset();
     flipping = !history.Full();
+    if (flipping)
+        emit FlippingStarted();
     Advance();
 }
 
@@ -262,6 +264,7 @@ void DrawModel::Advance() {
             LeaveOut(next.index, next.outcome->failure);
             endedByFailure = true;
             EndFlipping();
+            emit FlippingEnded();
             break;
         }
         Show(next.index, *next.outcome);
@@ -376,7 +379,10 @@ void DrawModel::Stop() {
                candidates[size_t(painted.tag.index)].fileName.constData());
     else
         qCInfo(drawLog, "stopped draw %d with nothing on display", drawNumber);
+    const bool wasFlipping = flipping;
     EndFlipping();
+    if (wasFlipping)
+        emit FlippingEnded();
     // What the audience saw stays: a photo shown but not yet painted is
     // taken back.
     if (lastShown.tag != painted.tag) {
@@ -413,6 +419,7 @@ void DrawModel::DecideWinner() {
             NoteWhereRecorded(recorded, "winner of draw " + QByteArray::number(number));
             emit WinnerMoved(row, index);
         });
+    emit WinnerDecided(index);
 }
 
 // The operator hears, once, where the record went when the photo folder

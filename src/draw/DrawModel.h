@@ -137,6 +137,13 @@ signals:
     void PhotoChosen(std::shared_ptr<const ReadyPhoto> photo, ShowTag tag);
     // A photo was put on display: which draw, which candidate, which file.
     void PhotoShown(int draw, int index, const QByteArray& fileName);
+    // The photos began to flip: a draw started with candidates to show.
+    void FlippingStarted();
+    // The photos stopped flipping: at Stop, or when a photo ended the draw.
+    void FlippingEnded();
+    // Winners()[winner] won the draw just stopped, their photo on display;
+    // the record and the lists follow (WinnerMoved).
+    void WinnerDecided(int winner);
     // A candidate was appended to the candidates.
     void CandidateAdded(const QString& name, const QByteArray& fileName);
     // The candidate at row left the candidates: a winner of a raffle gone on with.

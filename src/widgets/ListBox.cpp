@@ -236,6 +236,28 @@ void ListBox::TypeLetter(const QString& letter) {
         QApplication::beep();
 }
 
+namespace {
+
+// What a key typed adds to the letters that find an entry; empty when it
+// adds nothing.
+QString LetterTyped(const QKeyEvent& event) {
+    const QString text = event.text();
+    const bool printable = !text.isEmpty() && text.front().isPrint() &&
+                           !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return printable ? text : QString();
+}
+
+}  // namespace
+
+bool ListBox::event(QEvent* event) {
+    // A letter is the list's before it is a key of the window's.
+    if (event->type() == QEvent::ShortcutOverride && !LetterTyped(*static_cast<QKeyEvent*>(event)).isEmpty()) {
+        event->accept();
+        return true;
+    }
+    return QListWidget::event(event);
+}
+
 void ListBox::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
@@ -268,11 +290,8 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    const QString text = event->text();
-    const bool printable = !text.isEmpty() && text.front().isPrint() &&
-                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (printable) {
-        TypeLetter(text);
+    if (const QString letter = LetterTyped(*event); !letter.isEmpty()) {
+        TypeLetter(letter);
         return;
     }
     QListWidget::keyPressEvent(event);

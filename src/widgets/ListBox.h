@@ -14,7 +14,9 @@ class QLabel;
 // entries, 12 pixels a row, a sunken 2-pixel frame, a vertical scroll bar
 // only when the entries do not fit and never a horizontal one. Long entries
 // are cut off and shown whole in a hint while the mouse is over them.
-// Typing selects by the first letters of an entry (type-to-find).
+// Typing selects by the first letters of an entry (type-to-find); with the
+// focus, the list keeps the letters typed even where the window has a key
+// of one letter.
 //
 // Each entry may carry the exact bytes of the file name it was listed from,
 // and a key of its owner's. A heading row names the rows after it: it is
@@ -68,6 +70,7 @@ public:
     [[nodiscard]] static ScopedOverride<int> LimitRows(int limit);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,5 +1,6 @@
 #include "RaffleWindow.h"
 
+#include "MuteKey.h"
 #include "VoidQuestion.h"
 #include "desktop/Application.h"
 #include "desktop/FolderListing.h"
@@ -11,6 +12,7 @@
 #include "desktop/WebOpener.h"
 #include "photo/PhotoLoader.h"
 #include "photo/PhotoView.h"
+#include "sound/DrawSounds.h"
 #include "widgets/BevelPanel.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/FittingLabel.h"
@@ -117,6 +119,13 @@ QString RaffleWindow::NoPrizeHeading() {
 
 QString RaffleWindow::VoidAction() {
     return QStringLiteral("作废并重抽");
+}
+
+void RaffleWindow::UseSounds(DrawSounds& sounds) {
+    connect(model.get(), &DrawModel::FlippingStarted, &sounds, &DrawSounds::DrawStarted);
+    connect(model.get(), &DrawModel::FlippingEnded, &sounds, &DrawSounds::DrawEnded);
+    connect(model.get(), &DrawModel::WinnerDecided, &sounds, &DrawSounds::WinnerShown);
+    new MuteKey(this, sounds);
 }
 
 void RaffleWindow::LoadLayout() {

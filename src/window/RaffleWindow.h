@@ -11,6 +11,7 @@
 #include <vector>
 
 class BevelPanel;
+class DrawSounds;
 class FittingLabel;
 class FullScreenController;
 class ListBox;
@@ -82,6 +83,11 @@ public:
     // How many times its size the layout is drawn: 1 in the window, more in
     // full screen.
     qreal Scale() const { return scale; }
+
+    // The draw's sounds follow the draw: the drum roll while the photos
+    // flip, the fanfare when a winner shows; M mutes them. sounds outlives
+    // the window.
+    void UseSounds(DrawSounds& sounds);
 
     // Goes on with the raffle whose record at recordPath holds recorded:
     // its winners listed as winners, in its order, and no longer candidates.

@@ -312,7 +312,7 @@ void DrawTest::drawWithoutWinner() {
     QFETCH(int, handedOver);
     QFETCH(int, expectShown);
     MakeHeldForm(photos, Readings(readings));
-    const QByteArray removedFile = removed >= 0 ? form->candidateList->FileNameAt(removed) : QByteArray();
+    const QByteArray removedFile = removed >= 0 ? form->Model().Candidates()[size_t(removed)].fileName : QByteArray();
     if (removed >= 0)
         folder->Remove(removedFile);
 

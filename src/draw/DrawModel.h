@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CandidateListModel.h"
 #include "CycleHistory.h"
 #include "DrawRandom.h"
 #include "PrizePlan.h"
+#include "WinnerListModel.h"
 #include "WinnerRecord.h"
 #include "base/TaskPool.h"
 #include "photo/LoadOutcome.h"
@@ -36,7 +38,9 @@ struct RecordedWinner;
 // and each void is written to the record, and synced, on a thread of the
 // record's own, and the lists change once it is on disk.
 //
-// The lists are views of the model: they change on its signals alone.
+// The lists are views of its item models, CandidateItems() and
+// WinnerItems(), which hold the raffle as recorded: a winner leaves the
+// candidates and joins the winners there once the record holds the win.
 //
 // With a prize plan, each draw is for the current prize, the first in the
 // plan with a place still free; a void frees its winner's place again, so
@@ -72,8 +76,8 @@ public:
     void UsePlan(PrizePlan prizePlan);
     const PrizePlan& Plan() const { return plan; }
 
-    // Appends a candidate (CandidateAdded); a failure a view raises on
-    // the signal passes through, and the candidate is not added.
+    // Appends a candidate; raises "Unable to insert a line" and adds
+    // nothing when the candidate list takes no more rows.
     void AddCandidate(const Entry& entry);
 
     struct Winner {
@@ -102,6 +106,10 @@ public:
     const std::vector<Entry>& Candidates() const { return candidates; }
     const std::vector<Winner>& Winners() const { return winners; }
 
+    // The candidates and the winners as the lists show them: as recorded.
+    CandidateListModel& CandidateItems() { return candidateItems; }
+    WinnerListModel& WinnerItems() { return winnerItems; }
+
     // The plan's prize the next draw is for: the first with a place free;
     // nothing without a plan, or when every place is taken.
     std::optional<int> CurrentPrize() const;
@@ -113,7 +121,7 @@ public:
     bool MayVoid(int winner) const;
     // Voids the winner-th winner: its place is free again and the next draw
     // redraws it; the person is not a candidate again. The void goes to the
-    // record, synced, before WinnerVoided. Does nothing where !MayVoid.
+    // record, synced, before VoidRecorded. Does nothing where !MayVoid.
     void Void(int winner);
 
     // Starts the next draw; with no candidates it shows nothing until its
@@ -137,16 +145,13 @@ signals:
     void PhotoChosen(std::shared_ptr<const ReadyPhoto> photo, ShowTag tag);
     // A photo was put on display: which draw, which candidate, which file.
     void PhotoShown(int draw, int index, const QByteArray& fileName);
-    // A candidate was appended to the candidates.
-    void CandidateAdded(const QString& name, const QByteArray& fileName);
-    // The candidate at row left the candidates: a winner of a raffle gone on with.
-    void CandidateRemoved(int row);
-    // Winners()[winner] is in the record and joins the winners; it leaves
-    // the candidates from candidateRow, as the views show them (-1: it was
-    // no candidate, a restart's winner).
-    void WinnerMoved(int candidateRow, int winner);
-    // Winners()[winner]'s void is in the record (or a restart's record had it).
-    void WinnerVoided(int winner);
+    // Winners()[first] to Winners()[first + count - 1] are in the record
+    // (or a restart's record had them): the item models list them as
+    // winners, and no longer as candidates.
+    void WinnersRecorded(int first, int count);
+    // Winners()[winner]'s void is in the record (or a restart's record had
+    // it), and the winner list shows it.
+    void VoidRecorded(int winner);
     // The record goes on at path, not in the photo folder, which took no
     // more: said once a run, at the first line that goes there.
     void RecordElsewhere(const QString& path);
@@ -180,14 +185,22 @@ private:
     void LeaveOut(int32_t index, const Failure& failure);
     void LeaveOutOfCycle();
     int PlanIndexOf(const QString& prize) const;
+    // Whether the voids of winners listed are listed with them (the record
+    // held them already) or once their own lines are on disk.
+    enum class VoidsToo { Listed, WhenRecorded };
+    // The item models take Winners()[first] to [first + count - 1], which
+    // the record now holds, and leave out the candidates of leaving.
+    void ListRecorded(int first, int count, const QByteArrayList& leaving, VoidsToo voids);
 
     const QByteArray photoFolder;
     PhotoSource& photos;
     DrawRandom random;
     const Pace pace;
     const TaskPool::ThreadStarter startThread;
-    std::vector<Entry> candidates;
-    std::vector<Winner> winners;
+    std::vector<Entry> candidates;  // those the draws choose from
+    std::vector<Winner> winners;     // recorded or being recorded
+    CandidateListModel candidateItems;
+    WinnerListModel winnerItems;
     PrizePlan plan;
     std::vector<int> taken;     // per prize of the plan
     std::optional<int> drawPrize;  // the prize of the draw running or last run

@@ -49,13 +49,10 @@ RaffleWindow::~RaffleWindow() = default;
 void RaffleWindow::ConnectModel() {
     connect(model.get(), &DrawModel::PhotoChosen, photoBox, &PhotoView::Show);
     connect(photoBox, &PhotoView::Painted, model.get(), &DrawModel::Painted);
-    connect(model.get(), &DrawModel::CandidateAdded, candidateList,
-            [this](const QString& name, const QByteArray& fileName) { candidateList->Append(name, fileName); });
-    connect(model.get(), &DrawModel::CandidateRemoved, candidateList, &ListBox::DeleteAt);
-    connect(model.get(), &DrawModel::WinnerMoved, this, &RaffleWindow::ListWinner);
-    connect(model.get(), &DrawModel::WinnerVoided, this, [this](int winner) {
-        winnerList->StrikeThrough(winnerList->RowOfKey(winner));
-        winnerList->viewport()->update();
+    candidateList->ShowModel(&model->CandidateItems(), {});
+    winnerList->ShowModel(&model->WinnerItems(), {WinnerListModel::HeadingRole, WinnerListModel::VoidedRole});
+    connect(model.get(), &DrawModel::WinnersRecorded, this, &RaffleWindow::ShowPrize);
+    connect(model.get(), &DrawModel::VoidRecorded, this, [this] {
         ShowPrize();
         // Start may be pressed again only now, for the redraw.
         BackToStart();
@@ -109,10 +106,6 @@ QString RaffleWindow::RecordElsewhereText(const QString& path) {
 
 QString RaffleWindow::AllPrizesDrawnText() {
     return QStringLiteral("全部奖项已抽完");
-}
-
-QString RaffleWindow::NoPrizeHeading() {
-    return QStringLiteral("无奖项");
 }
 
 QString RaffleWindow::VoidAction() {
@@ -308,37 +301,6 @@ void RaffleWindow::ShowPrize() {
         prizeBand->Show(int(model->Plan().prizes.size()), AllPrizesDrawnText());
 }
 
-// Winners are listed by prize, each prize's under a heading before its
-// first winner, in the order the prizes were first won; a redraw goes to
-// the end of its prize's winners. Without prizes, neither planned nor
-// recorded, the list is in the order drawn, without headings; with them, a
-// winner without a prize is under a heading that says so, never under a
-// prize's, nor above the first where the room may take it for one.
-void RaffleWindow::ListWinner(int candidateRow, int winner) {
-    if (candidateRow >= 0)
-        candidateList->DeleteAt(candidateRow);
-    const DrawModel::Winner& won = model->Winners()[size_t(winner)];
-    const std::vector<DrawModel::Winner>& winners = model->Winners();
-    const bool prizes = !model->Plan().Empty() || std::any_of(winners.begin(), winners.end(), [](const auto& w) {
-                            return !w.prize.isEmpty();
-                        });
-    const QString heading = won.prize.isEmpty() && prizes ? NoPrizeHeading() : won.prize;
-    int after = -1;  // the last row of the winner's heading so far
-    QString group;   // the heading over the row; none over the first rows
-    for (int row = 0; row < winnerList->Count(); ++row) {
-        if (winnerList->IsHeading(row))
-            group = winnerList->TextAt(row);
-        if (group == heading)
-            after = row;
-    }
-    if (after < 0 && !heading.isEmpty()) {
-        winnerList->InsertHeading(winnerList->Count(), heading);
-        after = winnerList->Count() - 1;
-    }
-    winnerList->InsertAt(after + 1, won.entry.name, won.entry.fileName, winner);
-    ShowPrize();
-}
-
 std::vector<RecordedWinner> RaffleWindow::ContinueFrom(const std::vector<RecordedWinner>& recorded,
                                                        const QByteArray& recordPath) {
     const DrawModel::Continuation continuation = model->ContinueFrom(recorded, recordPath);
@@ -368,10 +330,10 @@ void RaffleWindow::SetUpVoiding() {
     connect(voidKey, &QShortcut::activated, this, [this] { ErrorBox::Guard([this] { VoidSelectedWinner(); }); });
     winnerList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(winnerList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const int row = winnerList->indexAt(pos).row();
-        if (model->Drawing() || row < 0 || !model->MayVoid(winnerList->KeyAt(row)))
+        const QModelIndex row = winnerList->indexAt(pos);
+        if (model->Drawing() || !model->MayVoid(WinnerAt(row)))
             return;
-        winnerList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        winnerList->SelectRow(row.row());
         QMenu menu(this);
         const QAction* voidAction = menu.addAction(VoidAction());
         ScaledPopup::Apply(menu, scale);
@@ -386,15 +348,21 @@ void RaffleWindow::SetUpVoiding() {
 // starts the next draw, whatever was chosen.
 void RaffleWindow::BackToStart() {
     winnerList->clearSelection();
-    winnerList->setCurrentItem(nullptr);
+    winnerList->setCurrentIndex(QModelIndex());
     if (startStopButton->isEnabled())
         startStopButton->setFocus();
+}
+
+// The winner the winner list's row stands for; -1 for a heading or no row.
+int RaffleWindow::WinnerAt(const QModelIndex& row) const {
+    const QVariant winner = row.data(WinnerListModel::WinnerRole);
+    return winner.isValid() ? winner.toInt() : -1;
 }
 
 void RaffleWindow::VoidSelectedWinner() {
     if (model->Drawing())
         return;
-    const int winner = winnerList->KeyAt(winnerList->SelectedIndex());
+    const int winner = WinnerAt(winnerList->model()->index(winnerList->SelectedIndex(), 0));
     if (!model->MayVoid(winner))
         return;
     const DrawModel::Winner& chosen = model->Winners()[size_t(winner)];

@@ -48,6 +48,7 @@ void DrawModel::UsePlan(PrizePlan prizePlan) {
     CheckOnOwnThread(this, "DrawModel");
     plan = std::move(prizePlan);
     taken.assign(plan.prizes.size(), 0);
+    SayPrizeChanges();
 }
 
 int DrawModel::PlanIndexOf(const QString& prize) const {
@@ -149,6 +150,7 @@ DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedWinner
             emit VoidRecorded(int(w));
     drawNumber = std::max(drawNumber, lastDraw);
     record.ContinueIn(recordPath);
+    SayPrizeChanges();
     return continuation;
 }
 
@@ -166,6 +168,7 @@ void DrawModel::Void(int winner) {
     voided.voided = true;
     if (const int prize = PlanIndexOf(voided.prize); prize >= 0)
         --taken[size_t(prize)];
+    SayPrizeChanges();
     OpenRecordThread();
     recordThread->RunThenReply(
         this,
@@ -405,6 +408,7 @@ void DrawModel::DecideWinner() {
     candidates.erase(candidates.begin() + row);
     const int index = int(winners.size());
     winners.push_back({winner, drawNumber, prize, false});
+    SayPrizeChanges();
     // A winner not recorded is listed all the same: the room saw them win.
     recordThread->RunThenReply(
         this,
@@ -435,6 +439,19 @@ void DrawModel::ListRecorded(int first, int count, const QByteArrayList& leaving
     winnerItems.Insert(rows, headed);
     candidateItems.Remove(leaving);
     emit WinnersRecorded(first, count);
+}
+
+void DrawModel::SayPrizeChanges() {
+    const std::optional<int> current = CurrentPrize();
+    const std::pair<std::optional<int>, int> prize{current, current ? taken[size_t(*current)] : 0};
+    if (prize != saidPrize) {
+        saidPrize = prize;
+        emit CurrentPrizeChanged();
+    }
+    if (StartPossible() != saidStartPossible) {
+        saidStartPossible = StartPossible();
+        emit StartPossibleChanged(saidStartPossible);
+    }
 }
 
 // The operator hears, once, where the record went when the photo folder

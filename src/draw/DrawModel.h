@@ -40,7 +40,9 @@ struct RecordedWinner;
 //
 // The lists are views of its item models, CandidateItems() and
 // WinnerItems(), which hold the raffle as recorded: a winner leaves the
-// candidates and joins the winners there once the record holds the win.
+// candidates and joins the winners there once the record holds the win. The
+// prize being drawn and whether Start is possible are properties with change
+// signals.
 //
 // With a prize plan, each draw is for the current prize, the first in the
 // plan with a place still free; a void frees its winner's place again, so
@@ -111,12 +113,16 @@ public:
     WinnerListModel& WinnerItems() { return winnerItems; }
 
     // The plan's prize the next draw is for: the first with a place free;
-    // nothing without a plan, or when every place is taken.
+    // nothing without a plan, or when every place is taken. It changes
+    // between draws only (CurrentPrizeChanged).
     std::optional<int> CurrentPrize() const;
     // The winners not voided of the plan's prize-th prize.
     int PlacesTaken(int prize) const { return taken[size_t(prize)]; }
     // With a plan, every place is taken: there is nothing to draw for.
     bool AllPrizesDrawn() const { return !plan.Empty() && !CurrentPrize(); }
+    // A Start would draw: there is a prize to draw for, or no plan
+    // (StartPossibleChanged).
+    bool StartPossible() const { return !AllPrizesDrawn(); }
     // Between draws, a winner not voided yet may be voided.
     bool MayVoid(int winner) const;
     // Voids the winner-th winner: its place is free again and the next draw
@@ -152,6 +158,9 @@ signals:
     // Winners()[winner]'s void is in the record (or a restart's record had
     // it), and the winner list shows it.
     void VoidRecorded(int winner);
+    // CurrentPrize(), or the places taken of it, changed.
+    void CurrentPrizeChanged();
+    void StartPossibleChanged(bool possible);
     // The record goes on at path, not in the photo folder, which took no
     // more: said once a run, at the first line that goes there.
     void RecordElsewhere(const QString& path);
@@ -191,6 +200,8 @@ private:
     // The item models take Winners()[first] to [first + count - 1], which
     // the record now holds, and leave out the candidates of leaving.
     void ListRecorded(int first, int count, const QByteArrayList& leaving, VoidsToo voids);
+    // Says what changed of the current prize and of StartPossible.
+    void SayPrizeChanges();
 
     const QByteArray photoFolder;
     PhotoSource& photos;
@@ -204,6 +215,9 @@ private:
     PrizePlan plan;
     std::vector<int> taken;     // per prize of the plan
     std::optional<int> drawPrize;  // the prize of the draw running or last run
+    // What the change signals said last.
+    std::pair<std::optional<int>, int> saidPrize;  // the current prize, its places taken
+    bool saidStartPossible = true;
 
     int drawNumber = 0;
     bool stopRequested = true;    // no draw is wanted: before the first Start, and after each Stop

@@ -51,12 +51,8 @@ void RaffleWindow::ConnectModel() {
     connect(photoBox, &PhotoView::Painted, model.get(), &DrawModel::Painted);
     candidateList->ShowModel(&model->CandidateItems(), {});
     winnerList->ShowModel(&model->WinnerItems(), {WinnerListModel::HeadingRole, WinnerListModel::VoidedRole});
-    connect(model.get(), &DrawModel::WinnersRecorded, this, &RaffleWindow::ShowPrize);
-    connect(model.get(), &DrawModel::VoidRecorded, this, [this] {
-        ShowPrize();
-        // Start may be pressed again only now, for the redraw.
-        BackToStart();
-    });
+    connect(model.get(), &DrawModel::CurrentPrizeChanged, this, &RaffleWindow::ShowPrize);
+    connect(model.get(), &DrawModel::StartPossibleChanged, startStopButton, &QWidget::setEnabled);
     connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
     // Not a box: it may come in the middle of a draw, before the room.
     connect(model.get(), &DrawModel::RecordElsewhere, this, [this](const QString& path) {
@@ -278,20 +274,18 @@ void RaffleWindow::UsePlan(PrizePlan plan) {
         lines.push_back({PrizeAndPlaces(prize, prize.places), prize.what});
     lines.push_back({AllPrizesDrawnText(), {}});
     const bool shown = !plan.Empty();
-    model->UsePlan(std::move(plan));
     prizeBand->setVisible(shown);
     if (shown)
         prizeBand->SetLines(lines);
+    model->UsePlan(std::move(plan));
     PrepareCaptions();
+    // The band's lines are new: it shows none of them yet.
     ShowPrize();
 }
 
-// The band and whether Start may be pressed, between draws only: what the
-// room sees of the prize stays put while the photos flip.
+// The prize being drawn changes between draws only: what the room sees of
+// it stays put while the photos flip.
 void RaffleWindow::ShowPrize() {
-    if (model->Drawing())
-        return;
-    startStopButton->setEnabled(!model->AllPrizesDrawn());
     if (model->Plan().Empty())
         return;
     const std::optional<int> current = model->CurrentPrize();
@@ -307,21 +301,18 @@ std::vector<RecordedWinner> RaffleWindow::ContinueFrom(const std::vector<Recorde
     std::vector<RecordedWinner> photosGone;
     for (const size_t i : continuation.photosGone)
         photosGone.push_back(recorded[i]);
-    ShowPrize();
     return photosGone;
 }
 
 void RaffleWindow::StartOrStop() {
     if (!model->Drawing()) {
-        if (model->AllPrizesDrawn())
+        if (!model->StartPossible())
             return;
-        ShowPrize();
         model->Start();
         startStopButton->setText(StopCaption());
     } else {
         startStopButton->setText(StartCaption());
         model->Stop();
-        ShowPrize();
     }
 }
 
@@ -366,13 +357,12 @@ void RaffleWindow::VoidSelectedWinner() {
     if (!model->MayVoid(winner))
         return;
     const DrawModel::Winner& chosen = model->Winners()[size_t(winner)];
-    const bool voiding = VoidQuestion::Ask(this, chosen.entry.name, chosen.prize, scale);
-    BackToStart();
-    if (!voiding)
-        return;
     // A Start pressed while the question was open could not reach the
-    // window: the draw is still not running.
-    model->Void(winner);
+    // window: the draw is still not running. The place is free at once,
+    // and Start possible again where every place was taken.
+    if (VoidQuestion::Ask(this, chosen.entry.name, chosen.prize, scale))
+        model->Void(winner);
+    BackToStart();
 }
 
 void RaffleWindow::OpenMakerLink() {

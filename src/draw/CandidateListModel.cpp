@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <climits>
+#include <vector>
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QByteArrayList>
 #include <QString>
 
-#include <vector>
+#include <deque>
 
 class DrawModel;
 
@@ -53,5 +53,7 @@ private:
     // runs of neighbouring rows.
     void Remove(const QByteArrayList& fileNames);
 
-    std::vector<Row> rows;
+    // Grown a row at a time for a whole folder: a deque takes a long
+    // roster without moving the rows listed so far.
+    std::deque<Row> rows;
 };

@@ -314,7 +314,7 @@ void DrawTest::drawWithoutWinner() {
     QFETCH(int, handedOver);
     QFETCH(int, expectShown);
     MakeHeldForm(photos, Readings(readings));
-    const QByteArray removedFile = removed >= 0 ? form->candidateList->FileNameAt(removed) : QByteArray();
+    const QByteArray removedFile = removed >= 0 ? form->Model().Candidates()[size_t(removed)].fileName : QByteArray();
     if (removed >= 0)
         folder->Remove(removedFile);
 
@@ -371,7 +371,7 @@ void DrawTest::flippingAndWinnerAreTold() {
     QFETCH(QStringList, told);
     MakeHeldForm(2, Readings(readings));
     if (removed >= 0)
-        folder->Remove(form->candidateList->FileNameAt(removed));
+        folder->Remove(form->Model().Candidates()[size_t(removed)].fileName);
     DrawModel& model = form->Model();
     QStringList heard;
     connect(&model, &DrawModel::FlippingStarted, this, [&] { heard << "started"; });
@@ -381,8 +381,8 @@ void DrawTest::flippingAndWinnerAreTold() {
         QCOMPARE(winner, 0);
         QCOMPARE(model.Winners().size(), size_t(1));
     });
-    connect(&model, &DrawModel::WinnerMoved, this, [&] { heard << "moved"; });
-    connect(&model, &DrawModel::WinnerVoided, this, [&] { heard << "voided"; });
+    connect(&model, &DrawModel::WinnersRecorded, this, [&] { heard << "moved"; });
+    connect(&model, &DrawModel::VoidRecorded, this, [&] { heard << "voided"; });
 
     Press();
     for (int i = 0; i < handedOver; ++i)

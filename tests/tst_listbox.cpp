@@ -1,4 +1,5 @@
-// The list box: rows, scroll bars, hints, type-to-find and deletion.
+// The list box, as a view of a list's rows: rows, scroll bars, hints,
+// type-to-find, the selection when rows go, and headings.
 
 #include "widgets/ListBox.h"
 
@@ -10,9 +11,14 @@
 #include <QTextLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 
 namespace {
+
+// What marks a heading and a row struck through in the test's rows.
+constexpr int kHeadingRole = Qt::UserRole;
+constexpr int kStruckRole = Qt::UserRole + 1;
 
 // The ink of each character of a row's text in a picture of the list,
 // the row's top at top, told apart by the font's advances.
@@ -50,9 +56,15 @@ private slots:
     void deleteKeepsTheSelectedPosition();
     void headingsBoldThroughout_data();
     void headingsBoldThroughout();
+    void rowMarkedStruckThroughIsGreyedAndLined();
 
 private:
+    void Append(const QString& text);
+    void AppendHeading(const QString& text);
+    QRect RectOf(int row) const { return list->visualRect(rows->index(row, 0)); }
+
     QWidget* window = nullptr;
+    QStandardItemModel* rows = nullptr;
     ListBox* list = nullptr;
     // The list's clock, moved on by the test.
     std::chrono::steady_clock::time_point now;
@@ -66,6 +78,8 @@ void ListBoxTest::init() {
     font.setPixelSize(12);
     window->setFont(font);
     list = new ListBox(window, QRect(1, 19, 183, 433), [this] { return now; });
+    rows = new QStandardItemModel(window);
+    list->ShowModel(rows, {kHeadingRole, kStruckRole});
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
     list->setFocus();
@@ -75,21 +89,36 @@ void ListBoxTest::cleanup() {
     delete window;
 }
 
+void ListBoxTest::Append(const QString& text) {
+    auto* row = new QStandardItem(text);
+    row->setEditable(false);
+    rows->appendRow(row);
+}
+
+// As the winner list has them: neither selectable nor a stop for the
+// arrow keys.
+void ListBoxTest::AppendHeading(const QString& text) {
+    auto* row = new QStandardItem(text);
+    row->setData(true, kHeadingRole);
+    row->setFlags(Qt::NoItemFlags);
+    rows->appendRow(row);
+}
+
 void ListBoxTest::rowsAreTwelvePixels() {
     for (const char* name : {"Anna", "Bo", "Carl"})
-        list->Append(QString::fromLatin1(name));
-    QCOMPARE(list->visualItemRect(list->item(0)), QRect(0, 0, list->viewport()->width(), 12));
-    QCOMPARE(list->visualItemRect(list->item(2)).top(), 24);
+        Append(QString::fromLatin1(name));
+    QCOMPARE(RectOf(0), QRect(0, 0, list->viewport()->width(), 12));
+    QCOMPARE(RectOf(2).top(), 24);
     QCOMPARE(list->viewport()->size(), QSize(179, 429));
 }
 
 void ListBoxTest::verticalScrollBarOnlyWhenNeeded() {
     for (int i = 0; i < 35; ++i)
-        list->Append(QStringLiteral("entry %1 with a name far too long to fit into the list box").arg(i));
+        Append(QStringLiteral("entry %1 with a name far too long to fit into the list box").arg(i));
     QApplication::processEvents();
     QVERIFY(!list->verticalScrollBar()->isVisible());
     QVERIFY(!list->horizontalScrollBar()->isVisible());
-    list->Append(QStringLiteral("one more"));
+    Append(QStringLiteral("one more"));
     QApplication::processEvents();
     QVERIFY(list->verticalScrollBar()->isVisible());
     QVERIFY(!list->horizontalScrollBar()->isVisible());
@@ -114,7 +143,7 @@ void ListBoxTest::typeToFind() {
     QFETCH(QString, selected);
     QFETCH(QString, typed);
     for (const char* name : {"Anna", "anton", "Bob", "Bert", "Carl"})
-        list->Append(QString::fromLatin1(name));
+        Append(QString::fromLatin1(name));
     for (const QChar key : keys) {
         if (key == u'<')
             QTest::keyClick(list, Qt::Key_Backspace);
@@ -147,7 +176,7 @@ void ListBoxTest::lettersAreForgottenAfterAPause() {
     QFETCH(QString, selected);
     QFETCH(QString, typed);
     for (const char* name : {"Bob", "Boris", "Oscar"})
-        list->Append(QString::fromLatin1(name));
+        Append(QString::fromLatin1(name));
     QTest::keyClicks(list, QStringLiteral("bo"));
     QCOMPARE(list->TypedLetters(), QStringLiteral("bo"));
     now += std::chrono::milliseconds(pauseMs);
@@ -167,10 +196,10 @@ static void MoveMouse(QWidget* widget, const QPoint& pos) {
 }
 
 void ListBoxTest::hintShowsLongEntriesWhole() {
-    list->Append(QStringLiteral("short"));
-    list->Append(QStringLiteral("a\tname far too long to fit into the list box at all"));
-    const QPoint overLong = list->visualItemRect(list->item(1)).center();
-    const QPoint overShort = list->visualItemRect(list->item(0)).center();
+    Append(QStringLiteral("short"));
+    Append(QStringLiteral("a\tname far too long to fit into the list box at all"));
+    const QPoint overLong = RectOf(1).center();
+    const QPoint overShort = RectOf(0).center();
     MoveMouse(list->viewport(), overLong);
     QVERIFY(list->HintVisible());
     QCOMPARE(list->HintText(), QStringLiteral("a        name far too long to fit into the list box at all"));
@@ -187,26 +216,30 @@ void ListBoxTest::deleteKeepsTheSelectedPosition_data() {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("selected");  // -1: none
     QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("rowsGone");  // from deleted on, at once
     QTest::addColumn<int>("selectedAfter");
-    QTest::newRow("third selected, first moves") << 4 << 2 << 0 << 2;
-    QTest::newRow("last selected, first moves") << 4 << 3 << 0 << 2;
-    QTest::newRow("last selected, last moves") << 2 << 1 << 1 << 0;
-    QTest::newRow("nothing selected") << 4 << -1 << 1 << -1;
-    QTest::newRow("only entry") << 1 << 0 << 0 << -1;
-    QTest::newRow("selected one moves") << 3 << 1 << 1 << 1;
+    QTest::newRow("third selected, first moves") << 4 << 2 << 0 << 1 << 2;
+    QTest::newRow("last selected, first moves") << 4 << 3 << 0 << 1 << 2;
+    QTest::newRow("last selected, last moves") << 2 << 1 << 1 << 1 << 0;
+    QTest::newRow("nothing selected") << 4 << -1 << 1 << 1 << -1;
+    QTest::newRow("only entry") << 1 << 0 << 0 << 1 << -1;
+    QTest::newRow("selected one moves") << 3 << 1 << 1 << 1 << 1;
+    QTest::newRow("two go at once, the third selected") << 5 << 2 << 0 << 2 << 2;
+    QTest::newRow("two go at once, the last selected") << 5 << 4 << 1 << 2 << 2;
 }
 
 void ListBoxTest::deleteKeepsTheSelectedPosition() {
     QFETCH(int, count);
     QFETCH(int, selected);
     QFETCH(int, deleted);
+    QFETCH(int, rowsGone);
     QFETCH(int, selectedAfter);
     for (int i = 0; i < count; ++i)
-        list->Append(QString::number(i));
+        Append(QString::number(i));
     if (selected >= 0)
-        list->setCurrentRow(selected);
-    list->DeleteAt(deleted);
-    QCOMPARE(list->Count(), count - 1);
+        list->SelectRow(selected);
+    rows->removeRows(deleted, rowsGone);
+    QCOMPARE(list->Count(), count - rowsGone);
     QCOMPARE(list->SelectedIndex(), selectedAfter);
 }
 
@@ -221,8 +254,8 @@ void ListBoxTest::headingsBoldThroughout_data() {
 // punctuation too, from the face itself, not another.
 void ListBoxTest::headingsBoldThroughout() {
     QFETCH(QString, heading);
-    list->InsertHeading(0, heading);
-    list->Append(heading);
+    AppendHeading(heading);
+    Append(heading);
     const QFont bold = ListBox::HeadingFont(list->font(), heading);
     QTextLayout layout(heading, bold);
     layout.beginLayout();
@@ -239,6 +272,37 @@ void ListBoxTest::headingsBoldThroughout() {
         if (heading[i] != u' ')
             QVERIFY2(headingInk[i] * 10 >= rowInk[i] * 13,
                      qPrintable(QStringLiteral("%1: %2 against %3").arg(heading[i]).arg(headingInk[i]).arg(rowInk[i])));
+}
+
+// Marked after it was shown: the row alone changes, greyed, a line through
+// its text.
+void ListBoxTest::rowMarkedStruckThroughIsGreyedAndLined() {
+    Append(QStringLiteral("Anna"));
+    Append(QStringLiteral("Anna"));
+    const auto row = [this](const QImage& shown, int index) {
+        return shown.copy(list->lineWidth(), list->lineWidth() + index * ListBox::kRowHeight,
+                          list->viewport()->width(), ListBox::kRowHeight);
+    };
+    const QImage before = list->grab().toImage();
+    rows->item(1)->setData(true, kStruckRole);
+    QVERIFY(list->IsStruckThrough(1) && !list->IsStruckThrough(0));
+    const QImage after = list->grab().toImage();
+    QCOMPARE(row(after, 0), row(before, 0));
+    const QImage struck = row(after, 1);
+    const QRgb text = list->palette().color(QPalette::Active, QPalette::Text).rgb();
+    const QRgb grey = list->palette().color(QPalette::Disabled, QPalette::Text).rgb();
+    QVERIFY(text != grey);
+    int longestLine = 0;
+    for (int y = 0; y < struck.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < struck.width(); ++x) {
+            QVERIFY2(struck.pixel(x, y) != text, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            run = struck.pixel(x, y) == grey ? run + 1 : 0;
+            longestLine = std::max(longestLine, run);
+        }
+    }
+    const int advance = QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("Anna"));
+    QVERIFY2(longestLine >= advance - 2, qPrintable(QStringLiteral("%1 of %2").arg(longestLine).arg(advance)));
 }
 
 QTEST_MAIN(ListBoxTest)

@@ -141,6 +141,10 @@ private:
     // A right click on the winner list's row.
     void RightClick(int row);
     QStringList Winners() const;
+    // The winner the winner list's row stands for, or -1; and the row of
+    // the winner-th winner, or -1.
+    int WinnerAt(int row) const;
+    int RowOfWinner(int winner) const;
 
     TestFolder* folder = nullptr;
     HeldPhotos* held = nullptr;
@@ -176,7 +180,7 @@ void PrizeBandTest::Draw() {
     ShowNext();
     Press();
     held->DeliverAll();
-    QTRY_COMPARE_WITH_TIMEOUT(form->winnerList->RowOfKey(before) >= 0, true, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(RowOfWinner(before) >= 0, 5000);
 }
 
 void PrizeBandTest::ShowNext() {
@@ -194,16 +198,28 @@ void PrizeBandTest::SelectWinner(int row) {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->winnerList->setFocus();
-    form->winnerList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    form->winnerList->SelectRow(row);
 }
 
 void PrizeBandTest::RightClick(int row) {
-    const QPoint at = form->winnerList->visualItemRect(form->winnerList->item(row)).center();
+    const QPoint at = form->winnerList->visualRect(form->winnerList->model()->index(row, 0)).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, form->winnerList->viewport()->mapToGlobal(at));
     QApplication::sendEvent(form->winnerList->viewport(), &click);
 }
 
 // The winner list's rows, headings in brackets, voided winners struck "~".
+int PrizeBandTest::WinnerAt(int row) const {
+    const QVariant winner = form->winnerList->model()->index(row, 0).data(WinnerListModel::WinnerRole);
+    return winner.isValid() ? winner.toInt() : -1;
+}
+
+int PrizeBandTest::RowOfWinner(int winner) const {
+    for (int row = 0; row < form->winnerList->Count(); ++row)
+        if (WinnerAt(row) == winner)
+            return row;
+    return -1;
+}
+
 QStringList PrizeBandTest::Winners() const {
     QStringList rows;
     const ListBox* list = form->winnerList;
@@ -400,7 +416,7 @@ void PrizeBandTest::headingsBeforeEachPrize() {
     QCOMPARE(after.indexOf(QStringLiteral("[Prize B]")), 4);
     QVERIFY(after[1].startsWith(u'~'));
     QVERIFY(!after[3].startsWith(u'~'));
-    QCOMPARE(form->winnerList->KeyAt(3), 4);  // the fifth winner, the redraw
+    QCOMPARE(WinnerAt(3), 4);  // the fifth winner, the redraw
 }
 
 // Gone on with a record of prizes, its plan gone: the next winner has no
@@ -418,7 +434,7 @@ void PrizeBandTest::winnerWithoutAPrizeUnderAHeadingOfItsOwn() {
     const QStringList rows = Winners();
     QCOMPARE(rows.mid(0, 5), QStringList({"[三等奖]", "p0", "[二等奖]", "p1", "[无奖项]"}));
     QCOMPARE(rows.size(), 6);
-    QCOMPARE(form->winnerList->KeyAt(5), 2);
+    QCOMPARE(WinnerAt(5), 2);
 }
 
 void PrizeBandTest::voidQuestion_data() {
@@ -453,7 +469,7 @@ void PrizeBandTest::voidQuestion() {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     QTRY_VERIFY(form->startStopButton->hasFocus());
-    QVERIFY(form->winnerList->selectedItems().isEmpty());
+    QVERIFY(form->winnerList->SelectedIndex() < 0);
     if (voided) {
         QTRY_VERIFY_WITH_TIMEOUT(form->winnerList->IsStruckThrough(row), 5000);
         QVERIFY(form->Model().Winners()[0].voided);

@@ -84,7 +84,7 @@ void PrizesTest::MakeModel(int photos, const PrizePlan& plan) {
 }
 
 void PrizesTest::Draw() {
-    QSignalSpy moved(model, &DrawModel::WinnerMoved);
+    QSignalSpy moved(model, &DrawModel::WinnersRecorded);
     const bool candidates = !model->Candidates().empty();
     const bool drawsFor = !model->AllPrizesDrawn();
     model->Start();
@@ -100,7 +100,7 @@ void PrizesTest::Draw() {
 }
 
 void PrizesTest::Void(int winner) {
-    QSignalSpy voided(model, &DrawModel::WinnerVoided);
+    QSignalSpy voided(model, &DrawModel::VoidRecorded);
     QVERIFY(model->MayVoid(winner));
     model->Void(winner);
     QVERIFY(!model->MayVoid(winner));
@@ -201,7 +201,7 @@ void PrizesTest::pressesGiveWinnersAndPrizes() {
     for (const DrawModel::Winner& winner : before)
         restarted.AddCandidate(winner.entry);
     const RecordReading reading = RecordReader::ReadTogether(WinnerRecord::Existing(folder->Path()));
-    QSignalSpy voided(&restarted, &DrawModel::WinnerVoided);
+    QSignalSpy voided(&restarted, &DrawModel::VoidRecorded);
     const DrawModel::Continuation continuation =
         restarted.ContinueFrom(reading.winners, WinnerRecord::GoesOnIn(folder->Path(), reading.winners));
     QVERIFY(continuation.photosGone.empty());
@@ -239,7 +239,7 @@ void PrizesTest::noVoidDuringADraw() {
     Draw();
     model->Start();
     QVERIFY(!model->MayVoid(0));
-    QSignalSpy voided(model, &DrawModel::WinnerVoided);
+    QSignalSpy voided(model, &DrawModel::VoidRecorded);
     model->Void(0);
     QVERIFY(!model->Winners()[0].voided);
     QCOMPARE(Current(*model), QStringLiteral("三等奖 1/3"));

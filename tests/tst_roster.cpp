@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 #include "desktop/FolderListing.h"
 #include "desktop/ProgramFolder.h"
+#include "draw/CandidateListModel.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ListBox.h"
 #include "window/RaffleWindow.h"
@@ -13,6 +14,15 @@
 #include <unistd.h>
 
 using Entries = QList<QPair<QString, QByteArray>>;  // entry text, file name
+
+namespace {
+
+// The file the candidate list's row-th row was listed from.
+QByteArray FileNameAt(RaffleWindow& form, int row) {
+    return form.candidateList->model()->index(row, 0).data(CandidateListModel::FileNameRole).toByteArray();
+}
+
+}  // namespace
 
 class RosterTest : public QObject {
     Q_OBJECT
@@ -74,7 +84,7 @@ void RosterTest::listsThePhotoFiles() {
     RaffleWindow form(folder.Path());
     Entries listed;
     for (int i = 0; i < form.candidateList->Count(); ++i)
-        listed.append({form.candidateList->TextAt(i), form.candidateList->FileNameAt(i)});
+        listed.append({form.candidateList->TextAt(i), FileNameAt(form, i)});
     std::sort(listed.begin(), listed.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(listed, expected);
@@ -97,7 +107,7 @@ void RosterTest::keepsTheListingOrder() {
     RaffleWindow form(folder.Path());
     QByteArrayList listed;
     for (int i = 0; i < form.candidateList->Count(); ++i)
-        listed << form.candidateList->FileNameAt(i);
+        listed << FileNameAt(form, i);
     QCOMPARE(listed, order);
 }
 

@@ -2,6 +2,7 @@
 
 #include "TestFolder.h"
 #include "desktop/Application.h"
+#include "draw/CandidateListModel.h"
 #include "desktop/FontSubstitutes.h"
 #include "desktop/FullScreenController.h"
 #include "photo/PhotoView.h"
@@ -223,7 +224,7 @@ void WindowTest::failureInFormCreateIsShownWithTheTitle() {
     {
         const auto presenter = ErrorBox::PresentElsewhere(
             [&](const QString& caption, const QString& text) { shown << caption << text; });
-        const auto limit = ListBox::LimitRows(2);
+        const auto limit = CandidateListModel::LimitRows(2);
         RaffleWindow form(photos.Path());
         QCOMPARE(form.candidateList->Count(), 2);
         QCOMPARE(int(form.Model().Candidates().size()), 2);

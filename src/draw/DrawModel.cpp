@@ -48,6 +48,7 @@ void DrawModel::UsePlan(PrizePlan prizePlan) {
     CheckOnOwnThread(this, "DrawModel");
     plan = std::move(prizePlan);
     taken.assign(plan.prizes.size(), 0);
+    SayPrizeChanges();
 }
 
 int DrawModel::PlanIndexOf(const QString& prize) const {
@@ -66,9 +67,9 @@ std::optional<int> DrawModel::CurrentPrize() const {
 
 void DrawModel::AddCandidate(const Entry& entry) {
     CheckOnOwnThread(this, "DrawModel");
-    // Listed first: a candidate that a view cannot take (it raises) is no
-    // candidate, so that the model never holds one that is not shown.
-    emit CandidateAdded(entry.name, entry.fileName);
+    // Listed first: a candidate that the list cannot take (it raises) is
+    // no candidate, so that the model never holds one that is not shown.
+    candidateItems.Append(entry.name, entry.fileName);
     candidates.push_back(entry);
 }
 
@@ -138,17 +139,18 @@ DrawModel::Continuation DrawModel::ContinueFrom(const std::vector<RecordedWinner
         if (const int prize = PlanIndexOf(winners[w].prize); prize >= 0 && !winners[w].voided)
             ++taken[size_t(prize)];
     std::sort(takenRows.begin(), takenRows.end(), std::greater<>());
+    QByteArrayList leaving;
     for (const int row : takenRows) {
+        leaving.push_back(candidates[size_t(row)].fileName);
         candidates.erase(candidates.begin() + row);
-        emit CandidateRemoved(row);
     }
-    for (size_t w = before; w < winners.size(); ++w) {
-        emit WinnerMoved(-1, int(w));
+    ListRecorded(int(before), int(winners.size() - before), leaving, VoidsToo::Listed);
+    for (size_t w = before; w < winners.size(); ++w)
         if (winners[w].voided)
-            emit WinnerVoided(int(w));
-    }
+            emit VoidRecorded(int(w));
     drawNumber = std::max(drawNumber, lastDraw);
     record.ContinueIn(recordPath);
+    SayPrizeChanges();
     return continuation;
 }
 
@@ -166,6 +168,7 @@ void DrawModel::Void(int winner) {
     voided.voided = true;
     if (const int prize = PlanIndexOf(voided.prize); prize >= 0)
         --taken[size_t(prize)];
+    SayPrizeChanges();
     OpenRecordThread();
     recordThread->RunThenReply(
         this,
@@ -175,7 +178,8 @@ void DrawModel::Void(int winner) {
         },
         [this, winner, number = voided.draw](const Result<WinnerRecord::Written>& recorded) {
             NoteWhereRecorded(recorded, "void of the winner of draw " + QByteArray::number(number));
-            emit WinnerVoided(winner);
+            winnerItems.MarkVoided(winner);
+            emit VoidRecorded(winner);
         });
 }
 
@@ -396,8 +400,9 @@ void DrawModel::Stop() {
 // The winner is the candidate whose photo the box painted last before the
 // Stop: what the audience saw. Nobody wins when this draw painted none. The
 // winner leaves the candidates at once, so that the next draw cannot show
-// them again; the views move the entry once the record on disk has it, so
-// that a winner listed survives whatever comes next, a crash included.
+// them again, and takes the prize's place; the item models move the entry
+// once the record on disk has it, so that a winner listed survives
+// whatever comes next, a crash included.
 void DrawModel::DecideWinner() {
     if (painted.tag.draw != drawNumber || painted.tag.index < 0)
         return;
@@ -409,17 +414,51 @@ void DrawModel::DecideWinner() {
     candidates.erase(candidates.begin() + row);
     const int index = int(winners.size());
     winners.push_back({winner, drawNumber, prize, false});
+    SayPrizeChanges();
     // A winner not recorded is listed all the same: the room saw them win.
     recordThread->RunThenReply(
         this,
         [this, number = drawNumber, winner, prize] {
             return record.Append(number, winner.name, winner.fileName, prize);
         },
-        [this, number = drawNumber, row, index](const Result<WinnerRecord::Written>& recorded) {
+        [this, number = drawNumber, index, fileName = winner.fileName](const Result<WinnerRecord::Written>& recorded) {
             NoteWhereRecorded(recorded, "winner of draw " + QByteArray::number(number));
-            emit WinnerMoved(row, index);
+            ListRecorded(index, 1, {fileName}, VoidsToo::WhenRecorded);
         });
     emit WinnerDecided(index);
+}
+
+// Without prizes, neither planned nor recorded, the winner list has no
+// headings. The winners join the winner list before they leave the
+// candidate list.
+void DrawModel::ListRecorded(int first, int count, const QByteArrayList& leaving, VoidsToo voids) {
+    if (count == 0)
+        return;
+    const bool headed = !plan.Empty() || std::any_of(winners.begin(), winners.end(), [](const Winner& winner) {
+                            return !winner.prize.isEmpty();
+                        });
+    std::vector<WinnerListModel::Row> rows;
+    for (int w = first; w < first + count; ++w) {
+        const Winner& winner = winners[size_t(w)];
+        rows.push_back({w, winner.entry.name, winner.entry.fileName, winner.prize,
+                        voids == VoidsToo::Listed && winner.voided});
+    }
+    winnerItems.Insert(rows, headed);
+    candidateItems.Remove(leaving);
+    emit WinnersRecorded(first, count);
+}
+
+void DrawModel::SayPrizeChanges() {
+    const std::optional<int> current = CurrentPrize();
+    const std::pair<std::optional<int>, int> prize{current, current ? taken[size_t(*current)] : 0};
+    if (prize != saidPrize) {
+        saidPrize = prize;
+        emit CurrentPrizeChanged();
+    }
+    if (StartPossible() != saidStartPossible) {
+        saidStartPossible = StartPossible();
+        emit StartPossibleChanged(saidStartPossible);
+    }
 }
 
 // The operator hears, once, where the record went when the photo folder

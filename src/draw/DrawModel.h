@@ -1,8 +1,10 @@
 #pragma once
 
+#include "CandidateListModel.h"
 #include "CycleHistory.h"
 #include "DrawRandom.h"
 #include "PrizePlan.h"
+#include "WinnerListModel.h"
 #include "WinnerRecord.h"
 #include "base/TaskPool.h"
 #include "photo/LoadOutcome.h"
@@ -36,7 +38,11 @@ struct RecordedWinner;
 // and each void is written to the record, and synced, on a thread of the
 // record's own, and the lists change once it is on disk.
 //
-// The lists are views of the model: they change on its signals alone.
+// The lists are views of its item models, CandidateItems() and
+// WinnerItems(), which hold the raffle as recorded: a winner leaves the
+// candidates and joins the winners there once the record holds the win. The
+// prize being drawn and whether Start is possible are properties with change
+// signals.
 //
 // With a prize plan, each draw is for the current prize, the first in the
 // plan with a place still free; a void frees its winner's place again, so
@@ -72,8 +78,8 @@ public:
     void UsePlan(PrizePlan prizePlan);
     const PrizePlan& Plan() const { return plan; }
 
-    // Appends a candidate (CandidateAdded); a failure a view raises on
-    // the signal passes through, and the candidate is not added.
+    // Appends a candidate; raises "Unable to insert a line" and adds
+    // nothing when the candidate list takes no more rows.
     void AddCandidate(const Entry& entry);
 
     struct Winner {
@@ -102,18 +108,26 @@ public:
     const std::vector<Entry>& Candidates() const { return candidates; }
     const std::vector<Winner>& Winners() const { return winners; }
 
+    // The candidates and the winners as the lists show them: as recorded.
+    CandidateListModel& CandidateItems() { return candidateItems; }
+    WinnerListModel& WinnerItems() { return winnerItems; }
+
     // The plan's prize the next draw is for: the first with a place free;
-    // nothing without a plan, or when every place is taken.
+    // nothing without a plan, or when every place is taken. It changes
+    // between draws only (CurrentPrizeChanged).
     std::optional<int> CurrentPrize() const;
     // The winners not voided of the plan's prize-th prize.
     int PlacesTaken(int prize) const { return taken[size_t(prize)]; }
     // With a plan, every place is taken: there is nothing to draw for.
     bool AllPrizesDrawn() const { return !plan.Empty() && !CurrentPrize(); }
+    // A Start would draw: there is a prize to draw for, or no plan
+    // (StartPossibleChanged).
+    bool StartPossible() const { return !AllPrizesDrawn(); }
     // Between draws, a winner not voided yet may be voided.
     bool MayVoid(int winner) const;
     // Voids the winner-th winner: its place is free again and the next draw
     // redraws it; the person is not a candidate again. The void goes to the
-    // record, synced, before WinnerVoided. Does nothing where !MayVoid.
+    // record, synced, before VoidRecorded. Does nothing where !MayVoid.
     void Void(int winner);
 
     // Starts the next draw; with no candidates it shows nothing until its
@@ -142,18 +156,18 @@ signals:
     // The photos stopped flipping: at Stop, or when a photo ended the draw.
     void FlippingEnded();
     // Winners()[winner] won the draw just stopped, their photo on display;
-    // the record and the lists follow (WinnerMoved).
+    // the record and the lists follow (WinnersRecorded).
     void WinnerDecided(int winner);
-    // A candidate was appended to the candidates.
-    void CandidateAdded(const QString& name, const QByteArray& fileName);
-    // The candidate at row left the candidates: a winner of a raffle gone on with.
-    void CandidateRemoved(int row);
-    // Winners()[winner] is in the record and joins the winners; it leaves
-    // the candidates from candidateRow, as the views show them (-1: it was
-    // no candidate, a restart's winner).
-    void WinnerMoved(int candidateRow, int winner);
-    // Winners()[winner]'s void is in the record (or a restart's record had it).
-    void WinnerVoided(int winner);
+    // Winners()[first] to Winners()[first + count - 1] are in the record
+    // (or a restart's record had them): the item models list them as
+    // winners, and no longer as candidates.
+    void WinnersRecorded(int first, int count);
+    // Winners()[winner]'s void is in the record (or a restart's record had
+    // it), and the winner list shows it.
+    void VoidRecorded(int winner);
+    // CurrentPrize(), or the places taken of it, changed.
+    void CurrentPrizeChanged();
+    void StartPossibleChanged(bool possible);
     // The record goes on at path, not in the photo folder, which took no
     // more: said once a run, at the first line that goes there.
     void RecordElsewhere(const QString& path);
@@ -187,17 +201,30 @@ private:
     void LeaveOut(int32_t index, const Failure& failure);
     void LeaveOutOfCycle();
     int PlanIndexOf(const QString& prize) const;
+    // Whether the voids of winners listed are listed with them (the record
+    // held them already) or once their own lines are on disk.
+    enum class VoidsToo { Listed, WhenRecorded };
+    // The item models take Winners()[first] to [first + count - 1], which
+    // the record now holds, and leave out the candidates of leaving.
+    void ListRecorded(int first, int count, const QByteArrayList& leaving, VoidsToo voids);
+    // Says what changed of the current prize and of StartPossible.
+    void SayPrizeChanges();
 
     const QByteArray photoFolder;
     PhotoSource& photos;
     DrawRandom random;
     const Pace pace;
     const TaskPool::ThreadStarter startThread;
-    std::vector<Entry> candidates;
-    std::vector<Winner> winners;
+    std::vector<Entry> candidates;  // those the draws choose from
+    std::vector<Winner> winners;     // recorded or being recorded
+    CandidateListModel candidateItems;
+    WinnerListModel winnerItems;
     PrizePlan plan;
     std::vector<int> taken;     // per prize of the plan
     std::optional<int> drawPrize;  // the prize of the draw running or last run
+    // What the change signals said last.
+    std::pair<std::optional<int>, int> saidPrize;  // the current prize, its places taken
+    bool saidStartPossible = true;
 
     int drawNumber = 0;
     bool stopRequested = true;    // no draw is wanted: before the first Start, and after each Stop

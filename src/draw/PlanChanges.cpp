@@ -45,7 +45,7 @@ QStringList PlanChanges::Between(const std::vector<DrawModel::Winner>& winners, 
     QStringList changes;
     for (const auto& [name, count] : won) {
         const auto planned = std::find_if(plan.prizes.begin(), plan.prizes.end(),
-                                          [&name](const Prize& prize) { return prize.name == name; });
+                                          [&prizeName = name](const Prize& prize) { return prize.name == prizeName; });
         if (planned == plan.prizes.end())
             changes << QStringLiteral("%1 has %2 in the record but is not in %3: %4 listed under it, and no more "
                                       "are drawn for it")

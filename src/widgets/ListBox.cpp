@@ -1,6 +1,5 @@
 #include "ListBox.h"
 
-#include "base/Failure.h"
 #include "desktop/FontSubstitutes.h"
 
 #include <QApplication>
@@ -11,20 +10,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-#include <climits>
-
 namespace {
-
-// What a row carries besides its text.
-constexpr int kFileNameRole = Qt::UserRole;
-constexpr int kKeyRole = Qt::UserRole + 1;
-constexpr int kHeadingRole = Qt::UserRole + 2;
-constexpr int kStruckRole = Qt::UserRole + 3;
-
-int& RowLimit() {
-    static int limit = INT_MAX;
-    return limit;
-}
 
 // Rows exactly one line of the font high, drawn like the desktop's list:
 // the text 2 pixels in, the selected row in the highlight colours.
@@ -43,9 +29,9 @@ public:
             painter->fillRect(option.rect, pal.color(QPalette::Active, QPalette::Highlight));
         QFont font = option.font;
         QColor pen = pal.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
-        if (index.data(kHeadingRole).toBool()) {
+        if (list->IsHeading(index.row())) {
             font = ListBox::HeadingFont(font, index.data().toString());
-        } else if (index.data(kStruckRole).toBool()) {
+        } else if (list->IsStruckThrough(index.row())) {
             font.setStrikeOut(true);
             if (!selected)
                 pen = pal.color(QPalette::Disabled, QPalette::Text);
@@ -76,14 +62,14 @@ QString ExpandTabs(QString text) {
 
 }  // namespace
 
-ListBox::ListBox(QWidget* parent, const QRect& bounds, Clock clock) : QListWidget(parent), clock(std::move(clock)) {
+ListBox::ListBox(QWidget* parent, const QRect& bounds, Clock clock) : QListView(parent), clock(std::move(clock)) {
     setGeometry(bounds);
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setLineWidth(2);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
@@ -110,8 +96,12 @@ QFont ListBox::HeadingFont(QFont rowFont, const QString& heading) {
     return FontSubstitutes::OwnFace(rowFont, heading);
 }
 
-ScopedOverride<int> ListBox::LimitRows(int limit) {
-    return {RowLimit(), limit};
+void ListBox::ShowModel(QAbstractItemModel* model, RowMarks rowMarks) {
+    marks = rowMarks;
+    disconnect(afterRemoval);
+    setModel(model);
+    if (model)
+        afterRemoval = connect(model, &QAbstractItemModel::rowsRemoved, this, &ListBox::SelectAsBefore);
 }
 
 void ListBox::SetScale(qreal k) {
@@ -121,86 +111,47 @@ void ListBox::SetScale(qreal k) {
     doItemsLayout();
 }
 
-void ListBox::Append(const QString& text, const QByteArray& fileName) {
-    InsertAt(count(), text, fileName);
-}
-
-void ListBox::InsertAt(int row, const QString& text, const QByteArray& fileName, int key) {
-    if (count() >= RowLimit())
-        Failure{QStringLiteral("Unable to insert a line")}.Raise();
-    auto* item = new QListWidgetItem(text);
-    if (!fileName.isNull())
-        item->setData(kFileNameRole, fileName);
-    if (key >= 0)
-        item->setData(kKeyRole, key);
-    insertItem(row, item);
-}
-
-void ListBox::InsertHeading(int row, const QString& text) {
-    if (count() >= RowLimit())
-        Failure{QStringLiteral("Unable to insert a line")}.Raise();
-    auto* item = new QListWidgetItem(text);
-    item->setData(kHeadingRole, true);
-    // Neither selectable nor a stop for the arrow keys.
-    item->setFlags(Qt::NoItemFlags);
-    insertItem(row, item);
+bool ListBox::Marked(int row, int role) const {
+    return role >= 0 && model() && model()->index(row, 0).data(role).toBool();
 }
 
 bool ListBox::IsHeading(int row) const {
-    const QListWidgetItem* it = item(row);
-    return it && it->data(kHeadingRole).toBool();
-}
-
-void ListBox::StrikeThrough(int row) {
-    if (QListWidgetItem* it = item(row))
-        it->setData(kStruckRole, true);
+    return Marked(row, marks.heading);
 }
 
 bool ListBox::IsStruckThrough(int row) const {
-    const QListWidgetItem* it = item(row);
-    return it && it->data(kStruckRole).toBool();
+    return Marked(row, marks.struckThrough);
 }
 
-int ListBox::KeyAt(int row) const {
-    const QListWidgetItem* it = item(row);
-    const QVariant key = it ? it->data(kKeyRole) : QVariant();
-    return key.isValid() ? key.toInt() : -1;
+void ListBox::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    selectedBeforeRemoval = SelectedIndex();
+    QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
-int ListBox::RowOfKey(int key) const {
-    for (int row = 0; row < count(); ++row)
-        if (item(row)->data(kKeyRole) == key)
-            return row;
-    return -1;
-}
-
-void ListBox::DeleteAt(int index) {
-    const int selected = SelectedIndex();
-    delete takeItem(index);
+void ListBox::SelectAsBefore() {
+    const int selected = std::exchange(selectedBeforeRemoval, -1);
     clearSelection();
-    if (selected >= 0 && count() > 0)
-        SelectRow(qMin(selected, count() - 1));
-    if (hintRow >= count())
+    if (selected >= 0 && Count() > 0)
+        SelectRow(qMin(selected, Count() - 1));
+    if (hintRow >= Count())
         HideHint();
 }
 
-QString ListBox::TextAt(int index) const {
-    const QListWidgetItem* it = item(index);
-    return it ? it->text() : QString();
+int ListBox::Count() const {
+    return model() ? model()->rowCount() : 0;
 }
 
-QByteArray ListBox::FileNameAt(int index) const {
-    const QListWidgetItem* it = item(index);
-    return it ? it->data(kFileNameRole).toByteArray() : QByteArray();
+QString ListBox::TextAt(int row) const {
+    return model() ? model()->index(row, 0).data().toString() : QString();
 }
 
 int ListBox::SelectedIndex() const {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? -1 : row(selected.front());
+    const QModelIndexList selected = selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+    return selected.isEmpty() ? -1 : selected.front().row();
 }
 
 void ListBox::SelectRow(int row) {
-    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::ClearAndSelect);
 }
 
 // Qt's own keyboard search works differently (it restarts on a repeated
@@ -212,8 +163,8 @@ void ListBox::ForgetLetters() {
 }
 
 bool ListBox::SelectByPrefix(const QString& prefix) {
-    for (int row = 0; row < count(); ++row) {
-        if (!IsHeading(row) && item(row)->text().startsWith(prefix, Qt::CaseInsensitive)) {
+    for (int row = 0; row < Count(); ++row) {
+        if (!IsHeading(row) && TextAt(row).startsWith(prefix, Qt::CaseInsensitive)) {
             SelectRow(row);
             return true;
         }
@@ -255,7 +206,7 @@ bool ListBox::event(QEvent* event) {
         event->accept();
         return true;
     }
-    return QListWidget::event(event);
+    return QListView::event(event);
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
@@ -268,7 +219,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         ForgetLettersAfterAPause();
         typed.chop(1);
         if (typed.isEmpty() || !SelectByPrefix(typed)) {
-            for (int row = 0; row < count(); ++row) {
+            for (int row = 0; row < Count(); ++row) {
                 if (!IsHeading(row)) {
                     SelectRow(row);
                     break;
@@ -285,7 +236,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
     case Qt::Key_Down:
         ForgetLetters();
-        QListWidget::keyPressEvent(event);
+        QListView::keyPressEvent(event);
         return;
     default:
         break;
@@ -294,7 +245,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         TypeLetter(letter);
         return;
     }
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void ListBox::paintEvent(QPaintEvent* event) {
@@ -302,22 +253,22 @@ void ListBox::paintEvent(QPaintEvent* event) {
         QPainter painter(viewport());
         painter.fillRect(event->rect(), palette().color(QPalette::Base));
     }
-    QListWidget::paintEvent(event);
+    QListView::paintEvent(event);
 }
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
     ForgetLetters();
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
-    QListWidget::mouseMoveEvent(event);
+    QListView::mouseMoveEvent(event);
     UpdateHint(event->position().toPoint());
 }
 
 void ListBox::leaveEvent(QEvent* event) {
     HideHint();
-    QListWidget::leaveEvent(event);
+    QListView::leaveEvent(event);
 }
 
 void ListBox::UpdateHint(const QPoint& pos) {

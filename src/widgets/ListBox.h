@@ -1,8 +1,6 @@
 #pragma once
 
-#include "base/ScopedOverride.h"
-
-#include <QListWidget>
+#include <QListView>
 
 #include <chrono>
 #include <functional>
@@ -10,19 +8,23 @@
 
 class QLabel;
 
-// The list box of both columns: an unsorted single-selection list of text
-// entries, 12 pixels a row, a sunken 2-pixel frame, a vertical scroll bar
-// only when the entries do not fit and never a horizontal one. Long entries
-// are cut off and shown whole in a hint while the mouse is over them.
-// Typing selects by the first letters of an entry (type-to-find); with the
-// focus, the list keeps the letters typed even where the window has a key
-// of one letter.
+// The list box of both columns: a view of a list model's rows, in the
+// model's order, single selection, 12 pixels a row, a sunken 2-pixel frame,
+// a vertical scroll bar only when the rows do not fit and never a
+// horizontal one. Long rows are cut off and shown whole in a hint while the
+// mouse is over them. Typing selects by the first letters of a row
+// (type-to-find); with the focus, the list keeps the letters typed even
+// where the window has a key of one letter. When rows go, a row selected
+// before is selected again at the same position (or the new last row).
 //
-// Each entry may carry the exact bytes of the file name it was listed from,
-// and a key of its owner's. A heading row names the rows after it: it is
-// never selected, and typing never finds it. An entry may be struck
-// through (greyed, a line through it), and stays in the list.
-class ListBox : public QListWidget {
+// A heading row names the rows after it: it is drawn bold, typing never
+// finds it, and the model's flags keep it from being selected. A row may be
+// struck through (greyed, a line through it), and stays in the list. Which
+// of the model's roles mark them is the list's owner's to say.
+//
+// The list shows its model and never changes it: it holds no rows of its
+// own.
+class ListBox : public QListView {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 12;
@@ -33,41 +35,36 @@ public:
     // hands its own in.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
+    // The model's roles (holding a bool) that mark a heading row and a row
+    // struck through; -1: none.
+    struct RowMarks {
+        int heading = -1;
+        int struckThrough = -1;
+    };
+
     ListBox(QWidget* parent, const QRect& bounds, Clock clock = std::chrono::steady_clock::now);
 
-    // Appends as the last row; raises "Unable to insert a line" when the
-    // list cannot take another row.
-    void Append(const QString& text, const QByteArray& fileName = {});
-    // Inserts an entry before row (Count(): at the end); raises as Append.
-    void InsertAt(int row, const QString& text, const QByteArray& fileName = {}, int key = -1);
-    void InsertHeading(int row, const QString& text);
+    // Shows model's rows (their text: Qt::DisplayRole), marked by marks.
+    // model outlives the list, or the list shows nothing once it is gone.
+    void ShowModel(QAbstractItemModel* model, RowMarks marks);
     // What a heading is drawn in, bold, in the rows' face.
     static QFont HeadingFont(QFont rowFont, const QString& heading);
     bool IsHeading(int row) const;
-    void StrikeThrough(int row);
     bool IsStruckThrough(int row) const;
-    int KeyAt(int row) const;
-    int RowOfKey(int key) const;
-    // Deletes the row at index, then selects the same position again (or
-    // the new last row) if a row was selected before.
-    void DeleteAt(int index);
+    // Selects row alone, and makes it the current row.
+    void SelectRow(int row);
 
     // Rows, frame and indent k times as large; the font is set apart.
     void SetScale(qreal k);
     int RowHeight() const { return rowHeight; }
 
-    int Count() const { return count(); }
-    QString TextAt(int index) const;
-    QByteArray FileNameAt(int index) const;
+    int Count() const;
+    QString TextAt(int row) const;
     int SelectedIndex() const;
 
     QString TypedLetters() const { return typed; }
     bool HintVisible() const;
     QString HintText() const;
-
-    // The most rows a list box takes, as long as the override lives (a test
-    // makes it small to see a list fill up); no limit again after.
-    [[nodiscard]] static ScopedOverride<int> LimitRows(int limit);
 
 protected:
     bool event(QEvent* event) override;
@@ -77,11 +74,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
+    bool Marked(int row, int role) const;
+    // Once rows have gone: the position selected before them again.
+    void SelectAsBefore();
     void TypeLetter(const QString& letter);
     bool SelectByPrefix(const QString& prefix);
-    void SelectRow(int row);
     void ForgetLetters();
     // The letters typed so far, less those typed longer ago than
     // kLetterMemory; the time of this key kept for the next.
@@ -90,6 +90,9 @@ private:
     void HideHint();
 
     int rowHeight = kRowHeight;
+    RowMarks marks;
+    int selectedBeforeRemoval = -1;
+    QMetaObject::Connection afterRemoval;
     QString typed;
     const Clock clock;
     std::optional<std::chrono::steady_clock::time_point> lastLetter;

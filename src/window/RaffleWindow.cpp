@@ -51,17 +51,10 @@ RaffleWindow::~RaffleWindow() = default;
 void RaffleWindow::ConnectModel() {
     connect(model.get(), &DrawModel::PhotoChosen, photoBox, &PhotoView::Show);
     connect(photoBox, &PhotoView::Painted, model.get(), &DrawModel::Painted);
-    connect(model.get(), &DrawModel::CandidateAdded, candidateList,
-            [this](const QString& name, const QByteArray& fileName) { candidateList->Append(name, fileName); });
-    connect(model.get(), &DrawModel::CandidateRemoved, candidateList, &ListBox::DeleteAt);
-    connect(model.get(), &DrawModel::WinnerMoved, this, &RaffleWindow::ListWinner);
-    connect(model.get(), &DrawModel::WinnerVoided, this, [this](int winner) {
-        winnerList->StrikeThrough(winnerList->RowOfKey(winner));
-        winnerList->viewport()->update();
-        ShowPrize();
-        // Start may be pressed again only now, for the redraw.
-        BackToStart();
-    });
+    candidateList->ShowModel(&model->CandidateItems(), {});
+    winnerList->ShowModel(&model->WinnerItems(), {WinnerListModel::HeadingRole, WinnerListModel::VoidedRole});
+    connect(model.get(), &DrawModel::CurrentPrizeChanged, this, &RaffleWindow::ShowPrize);
+    connect(model.get(), &DrawModel::StartPossibleChanged, startStopButton, &QWidget::setEnabled);
     connect(model.get(), &DrawModel::FailureToReport, this, &ErrorBox::ShowLater);
     // Not a box: it may come in the middle of a draw, before the room.
     connect(model.get(), &DrawModel::RecordElsewhere, this, [this](const QString& path) {
@@ -111,10 +104,6 @@ QString RaffleWindow::RecordElsewhereText(const QString& path) {
 
 QString RaffleWindow::AllPrizesDrawnText() {
     return QStringLiteral("全部奖项已抽完");
-}
-
-QString RaffleWindow::NoPrizeHeading() {
-    return QStringLiteral("无奖项");
 }
 
 QString RaffleWindow::VoidAction() {
@@ -294,20 +283,18 @@ void RaffleWindow::UsePlan(PrizePlan plan) {
         lines.push_back({PrizeAndPlaces(prize, prize.places), prize.what});
     lines.push_back({AllPrizesDrawnText(), {}});
     const bool shown = !plan.Empty();
-    model->UsePlan(std::move(plan));
     prizeBand->setVisible(shown);
     if (shown)
         prizeBand->SetLines(lines);
+    model->UsePlan(std::move(plan));
     PrepareCaptions();
+    // The band's lines are new: it shows none of them yet.
     ShowPrize();
 }
 
-// The band and whether Start may be pressed, between draws only: what the
-// room sees of the prize stays put while the photos flip.
+// The prize being drawn changes between draws only: what the room sees of
+// it stays put while the photos flip.
 void RaffleWindow::ShowPrize() {
-    if (model->Drawing())
-        return;
-    startStopButton->setEnabled(!model->AllPrizesDrawn());
     if (model->Plan().Empty())
         return;
     const std::optional<int> current = model->CurrentPrize();
@@ -317,58 +304,24 @@ void RaffleWindow::ShowPrize() {
         prizeBand->Show(int(model->Plan().prizes.size()), AllPrizesDrawnText());
 }
 
-// Winners are listed by prize, each prize's under a heading before its
-// first winner, in the order the prizes were first won; a redraw goes to
-// the end of its prize's winners. Without prizes, neither planned nor
-// recorded, the list is in the order drawn, without headings; with them, a
-// winner without a prize is under a heading that says so, never under a
-// prize's, nor above the first where the room may take it for one.
-void RaffleWindow::ListWinner(int candidateRow, int winner) {
-    if (candidateRow >= 0)
-        candidateList->DeleteAt(candidateRow);
-    const DrawModel::Winner& won = model->Winners()[size_t(winner)];
-    const std::vector<DrawModel::Winner>& winners = model->Winners();
-    const bool prizes = !model->Plan().Empty() || std::any_of(winners.begin(), winners.end(), [](const auto& w) {
-                            return !w.prize.isEmpty();
-                        });
-    const QString heading = won.prize.isEmpty() && prizes ? NoPrizeHeading() : won.prize;
-    int after = -1;  // the last row of the winner's heading so far
-    QString group;   // the heading over the row; none over the first rows
-    for (int row = 0; row < winnerList->Count(); ++row) {
-        if (winnerList->IsHeading(row))
-            group = winnerList->TextAt(row);
-        if (group == heading)
-            after = row;
-    }
-    if (after < 0 && !heading.isEmpty()) {
-        winnerList->InsertHeading(winnerList->Count(), heading);
-        after = winnerList->Count() - 1;
-    }
-    winnerList->InsertAt(after + 1, won.entry.name, won.entry.fileName, winner);
-    ShowPrize();
-}
-
 std::vector<RecordedWinner> RaffleWindow::ContinueFrom(const std::vector<RecordedWinner>& recorded,
                                                        const QByteArray& recordPath) {
     const DrawModel::Continuation continuation = model->ContinueFrom(recorded, recordPath);
     std::vector<RecordedWinner> photosGone;
     for (const size_t i : continuation.photosGone)
         photosGone.push_back(recorded[i]);
-    ShowPrize();
     return photosGone;
 }
 
 void RaffleWindow::StartOrStop() {
     if (!model->Drawing()) {
-        if (model->AllPrizesDrawn())
+        if (!model->StartPossible())
             return;
-        ShowPrize();
         model->Start();
         startStopButton->setText(StopCaption());
     } else {
         startStopButton->setText(StartCaption());
         model->Stop();
-        ShowPrize();
     }
 }
 
@@ -377,10 +330,10 @@ void RaffleWindow::SetUpVoiding() {
     connect(voidKey, &QShortcut::activated, this, [this] { ErrorBox::Guard([this] { VoidSelectedWinner(); }); });
     winnerList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(winnerList, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const int row = winnerList->indexAt(pos).row();
-        if (model->Drawing() || row < 0 || !model->MayVoid(winnerList->KeyAt(row)))
+        const QModelIndex row = winnerList->indexAt(pos);
+        if (model->Drawing() || !model->MayVoid(WinnerAt(row)))
             return;
-        winnerList->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+        winnerList->SelectRow(row.row());
         QMenu menu(this);
         const QAction* voidAction = menu.addAction(VoidAction());
         ScaledPopup::Apply(menu, scale);
@@ -395,25 +348,30 @@ void RaffleWindow::SetUpVoiding() {
 // starts the next draw, whatever was chosen.
 void RaffleWindow::BackToStart() {
     winnerList->clearSelection();
-    winnerList->setCurrentItem(nullptr);
+    winnerList->setCurrentIndex(QModelIndex());
     if (startStopButton->isEnabled())
         startStopButton->setFocus();
+}
+
+// The winner the winner list's row stands for; -1 for a heading or no row.
+int RaffleWindow::WinnerAt(const QModelIndex& row) const {
+    const QVariant winner = row.data(WinnerListModel::WinnerRole);
+    return winner.isValid() ? winner.toInt() : -1;
 }
 
 void RaffleWindow::VoidSelectedWinner() {
     if (model->Drawing())
         return;
-    const int winner = winnerList->KeyAt(winnerList->SelectedIndex());
+    const int winner = WinnerAt(winnerList->model()->index(winnerList->SelectedIndex(), 0));
     if (!model->MayVoid(winner))
         return;
     const DrawModel::Winner& chosen = model->Winners()[size_t(winner)];
-    const bool voiding = VoidQuestion::Ask(this, chosen.entry.name, chosen.prize, scale);
-    BackToStart();
-    if (!voiding)
-        return;
     // A Start pressed while the question was open could not reach the
-    // window: the draw is still not running.
-    model->Void(winner);
+    // window: the draw is still not running. The place is free at once,
+    // and Start possible again where every place was taken.
+    if (VoidQuestion::Ask(this, chosen.entry.name, chosen.prize, scale))
+        model->Void(winner);
+    BackToStart();
 }
 
 void RaffleWindow::OpenMakerLink() {

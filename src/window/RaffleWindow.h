@@ -29,9 +29,10 @@ class TextLabel;
 // The program's one window: the candidate list on the left, the winner list
 // on the right, and between them the greeting banner, the photo box, the
 // Start/Stop button, the credits and the link; with a prize plan, the band
-// under the banner names the prize being drawn. The lists, the band and the
-// photo box show the draw's model, and change on its signals alone; the
-// window passes the operator's presses to it.
+// under the banner names the prize being drawn. The lists are views of the
+// draw's item models, the band and Start's enabled state follow its
+// properties, and the photo box shows the photos it chooses; the window
+// passes the operator's presses to it.
 class RaffleWindow : public QWidget {
     Q_OBJECT
 public:
@@ -125,9 +126,6 @@ public:
     static QString PrizeText(const Prize& prize, int taken);
     static QString PrizeAndPlaces(const Prize& prize, int taken);
     static QString AllPrizesDrawnText();
-    // The winner list's heading over winners without a prize, where others
-    // have one.
-    static QString NoPrizeHeading();
     static QString VoidAction();
     static QString RecordElsewhereText(const QString& path);
 
@@ -153,7 +151,7 @@ private:
     void SetUpFullScreen();
     void ConnectModel();
     void SetUpVoiding();
-    void ListWinner(int candidateRow, int winner);
+    int WinnerAt(const QModelIndex& row) const;
     void BackToStart();
     void ShowPrize();
 

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as the prize plan read at start. The plan
 // must hold together: prizes with names, each once, and places from 1 to
 // the most; or a refusal on one line that names a line the bytes have, or
-// says that no prize is listed.
+// says that no prize is listed, or that bytes with a NUL are no text.
 
 #include "draw/PrizePlan.h"
 
@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         if (text == QLatin1String("no prize in it"))
             return 0;
+        // Only bytes with a NUL are refused as a whole, without a line.
+        if (text == QLatin1String("not a text file")) {
+            if (!bytes.contains('\0'))
+                __builtin_trap();
+            return 0;
+        }
         const qsizetype lines = bytes.count('\n') + bytes.count('\r') + 1;
         bool number = false;
         const int line = text.section(u' ', 1, 1).chopped(1).toInt(&number);
